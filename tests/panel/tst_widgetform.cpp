@@ -1,0 +1,440 @@
+// The main window's form as an operator meets it: captions, cells, ranges,
+// latching buttons, focus order and the state right after it is built.
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QtTest>
+
+#include "panel/widget.h"
+#include "ui_widget.h"
+
+namespace {
+
+struct FormWindow {
+    QWidget window;
+    Ui::Widget ui;
+    FormWindow() { ui.setupUi(&window); }
+};
+
+// Marks every text that goes through translate() with context "Widget".
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (QByteArray(context) == "Widget" && sourceText && *sourceText)
+            return QStringLiteral("[") + QString::fromUtf8(sourceText) + QStringLiteral("]");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+struct Cell {
+    int row, column, rowSpan, columnSpan;
+};
+
+Cell cellOfLayout(QGridLayout *grid, QLayout *layout)
+{
+    for (int i = 0; i < grid->count(); ++i) {
+        if (grid->itemAt(i)->layout() == layout) {
+            Cell c;
+            grid->getItemPosition(i, &c.row, &c.column, &c.rowSpan, &c.columnSpan);
+            return c;
+        }
+    }
+    return {-1, -1, -1, -1};
+}
+
+Cell cellOfWidget(QGridLayout *grid, QWidget *widget)
+{
+    Cell c{-1, -1, -1, -1};
+    const int index = grid->indexOf(widget);
+    if (index >= 0)
+        grid->getItemPosition(index, &c.row, &c.column, &c.rowSpan, &c.columnSpan);
+    return c;
+}
+
+} // namespace
+
+class TestWidgetForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowAndTitles();
+    void keepsAnExistingObjectName();
+    void topLevelCells();
+    void statusPairs_data();
+    void statusPairs();
+    void statusGrid();
+    void parameterRows_data();
+    void parameterRows();
+    void spinBoxesStayInRange_data();
+    void spinBoxesStayInRange();
+    void bottomRow();
+    void latchingButtons_data();
+    void latchingButtons();
+    void tabOrderFollowsCreation();
+    void pairsShareWidthTwoToOne();
+    void initialState();
+    void everyTextIsTranslatedInContextWidget();
+    void windowBuildsAndDeletesItsForm();
+};
+
+void TestWidgetForm::windowAndTitles()
+{
+    FormWindow f;
+    QCOMPARE(f.window.objectName(), QStringLiteral("Widget"));
+    QCOMPARE(f.window.size(), QSize(1041, 427));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("DVS上位机软件"));
+    QCOMPARE(f.ui.groupBox->title(), QStringLiteral("实时状态"));
+    QCOMPARE(f.ui.groupBox_2->title(), QStringLiteral("参数设置"));
+    QCOMPARE(f.ui.textEdit->styleSheet(), QStringLiteral("font: 14pt \"DejaVu Sans Mono\";"));
+    QCOMPARE(f.ui.textEdit->styleSheet().size(), 30);
+    QVERIFY(!f.ui.textEdit->isReadOnly());
+}
+
+void TestWidgetForm::keepsAnExistingObjectName()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("panelWindow"));
+    Ui::Widget ui;
+    ui.setupUi(&window);
+    QCOMPARE(window.objectName(), QStringLiteral("panelWindow"));
+}
+
+void TestWidgetForm::topLevelCells()
+{
+    FormWindow f;
+    QGridLayout *grid = f.ui.gridLayout;
+    QCOMPARE(f.window.layout(), grid);
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->columnCount(), 2);
+    auto check = [](Cell c, Cell expected) {
+        return c.row == expected.row && c.column == expected.column && c.rowSpan == expected.rowSpan
+            && c.columnSpan == expected.columnSpan;
+    };
+    QVERIFY(check(cellOfWidget(grid, f.ui.groupBox), {0, 0, 1, 2}));
+    QVERIFY(check(cellOfWidget(grid, f.ui.groupBox_2), {1, 0, 1, 2}));
+    // The bottom row takes column 0 only, while the groups and the log box span both.
+    QVERIFY(check(cellOfLayout(grid, f.ui.horizontalLayout), {2, 0, 1, 1}));
+    QVERIFY(check(cellOfWidget(grid, f.ui.textEdit), {3, 0, 1, 2}));
+    QCOMPARE(grid->itemAtPosition(2, 1), nullptr);
+    for (int i = 0; i < grid->count(); ++i)
+        QCOMPARE(int(grid->itemAt(i)->alignment()), 0);
+}
+
+void TestWidgetForm::statusPairs_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    const struct {
+        int row, column;
+        const char *layout, *caption, *text, *value;
+    } pairs[] = {
+        {0, 0, "horizontalLayout_2", "label", "Unl激光器电流：", "label_2"},
+        {0, 1, "horizontalLayout_3", "label_3", "Unl激光器温度：", "label_4"},
+        {0, 2, "horizontalLayout_4", "label_5", "Unl激光器制冷电流：", "label_6"},
+        {0, 3, "horizontalLayout_5", "label_7", "Unl激光器功率：", "label_8"},
+        {1, 0, "horizontalLayout_14", "label_25", "探测EDFA电流：", "label_26"},
+        {1, 1, "horizontalLayout_6", "label_9", "探测EDFA温度：", "label_10"},
+        {1, 2, "horizontalLayout_7", "label_11", "探测EDFA制冷电流：", "label_12"},
+        {1, 3, "horizontalLayout_17", "label_31", "探测EDFA功率：", "label_32"},
+        {2, 0, "horizontalLayout_15", "label_27", "脉冲EDFA电流：", "label_28"},
+        {2, 1, "horizontalLayout_38", "label_73", "脉冲EDFA温度：", "label_74"},
+        {2, 2, "horizontalLayout_39", "label_75", "脉冲EDFA制冷电流：", "label_76"},
+        {2, 3, "horizontalLayout_52", "label_101", "脉冲EDFA功率：", "label_102"},
+        {3, 0, "horizontalLayout_16", "label_29", "拉曼电流：", "label_30"},
+        {3, 1, "horizontalLayout_67", "label_131", "拉曼温度：", "label_132"},
+        {3, 2, "horizontalLayout_68", "label_133", "拉曼制冷电流：", "label_134"},
+        {3, 3, "horizontalLayout_99", "label_195", "拉曼功率：", "label_196"},
+        {4, 0, "horizontalLayout_105", "label_203", "模块温度：", "label_204"},
+        {4, 1, "horizontalLayout_123", "label_239", "光栅温度：", "label_240"},
+        {4, 2, "horizontalLayout_124", "label_241", "光栅制冷电流：", "label_242"},
+    };
+    for (const auto &p : pairs)
+        QTest::newRow(p.caption) << p.row << p.column << QString::fromUtf8(p.layout) << QString::fromUtf8(p.caption)
+                                 << QString::fromUtf8(p.text) << QString::fromUtf8(p.value);
+}
+
+void TestWidgetForm::statusPairs()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, layout);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+
+    FormWindow f;
+    auto *pair = f.window.findChild<QHBoxLayout *>(layout);
+    auto *captionLabel = f.window.findChild<QLabel *>(caption);
+    auto *valueLabel = f.window.findChild<QLabel *>(value);
+    QVERIFY(pair && captionLabel && valueLabel);
+    QCOMPARE(f.ui.gridLayout_2->itemAtPosition(row, column)->layout(), pair);
+    QCOMPARE(pair->count(), 2);
+    QCOMPARE(pair->itemAt(0)->widget(), captionLabel);
+    QCOMPARE(pair->itemAt(1)->widget(), valueLabel);
+    QCOMPARE(pair->stretch(0), 2);
+    QCOMPARE(pair->stretch(1), 1);
+    QCOMPARE(captionLabel->parentWidget(), f.ui.groupBox);
+    QCOMPARE(valueLabel->parentWidget(), f.ui.groupBox);
+    QCOMPARE(captionLabel->text(), text);
+    QCOMPARE(captionLabel->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    QVERIFY(valueLabel->text().isEmpty());
+}
+
+void TestWidgetForm::statusGrid()
+{
+    FormWindow f;
+    QGridLayout *grid = f.ui.gridLayout_2;
+    QCOMPARE(f.ui.groupBox->layout(), grid);
+    QCOMPARE(grid->verticalSpacing(), 12);
+    QCOMPARE(grid->count(), 19);
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->columnCount(), 4);
+    QCOMPARE(grid->itemAtPosition(4, 3), nullptr);
+}
+
+void TestWidgetForm::parameterRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("setButton");
+    QTest::addColumn<QString>("pumpButton");
+    QTest::newRow("laser") << 0 << 0 << "label_197" << "激光器电流：" << "spinBox" << 180 << "pushButton_5" << "pushButton_7";
+    QTest::newRow("probe EDFA") << 0 << 1 << "label_198" << "探测EDFA电流：" << "spinBox_2" << 150 << "pushButton_6" << "pushButton_8";
+    QTest::newRow("Raman") << 1 << 0 << "label_199" << "拉曼电流：" << "spinBox_3" << 1100 << "pushButton_9" << "pushButton_10";
+    QTest::newRow("pulse EDFA") << 1 << 1 << "label_200" << "脉冲EDFA电流：" << "spinBox_4" << 150 << "pushButton_11" << "pushButton_12";
+}
+
+void TestWidgetForm::parameterRows()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(QString, spin);
+    QFETCH(int, maximum);
+    QFETCH(QString, setButton);
+    QFETCH(QString, pumpButton);
+
+    FormWindow f;
+    QLayout *box = f.ui.gridLayout_9->itemAtPosition(row, column)->layout();
+    QVERIFY(box);
+    QCOMPARE(box->count(), 4);
+    auto *label = qobject_cast<QLabel *>(box->itemAt(0)->widget());
+    auto *spinBox = qobject_cast<QSpinBox *>(box->itemAt(1)->widget());
+    auto *set = qobject_cast<QPushButton *>(box->itemAt(2)->widget());
+    auto *pump = qobject_cast<QPushButton *>(box->itemAt(3)->widget());
+    QVERIFY(label && spinBox && set && pump);
+    QCOMPARE(label->objectName(), caption);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(int(label->alignment()), int(Qt::AlignLeft | Qt::AlignVCenter)); // the label default: not right-aligned
+    QCOMPARE(spinBox->objectName(), spin);
+    QCOMPARE(spinBox->minimum(), 0);
+    QCOMPARE(spinBox->maximum(), maximum);
+    QCOMPARE(spinBox->singleStep(), 1);
+    QVERIFY(spinBox->prefix().isEmpty() && spinBox->suffix().isEmpty() && spinBox->specialValueText().isEmpty());
+    QCOMPARE(set->objectName(), setButton);
+    QCOMPARE(set->text(), QStringLiteral("确定"));
+    QCOMPARE(pump->objectName(), pumpButton);
+    QCOMPARE(pump->text(), QStringLiteral("开泵"));
+    for (QPushButton *b : {set, pump})
+        QCOMPARE(b->styleSheet(), QStringLiteral("background-color: rgb(32, 166, 255);"));
+    QCOMPARE(label->parentWidget(), f.ui.groupBox_2);
+}
+
+void TestWidgetForm::spinBoxesStayInRange_data()
+{
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("spinBox") << "spinBox" << 180;
+    QTest::newRow("spinBox_2") << "spinBox_2" << 150;
+    QTest::newRow("spinBox_3") << "spinBox_3" << 1100;
+    QTest::newRow("spinBox_4") << "spinBox_4" << 150;
+}
+
+void TestWidgetForm::spinBoxesStayInRange()
+{
+    QFETCH(QString, spin);
+    QFETCH(int, maximum);
+    FormWindow f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto *box = f.window.findChild<QSpinBox *>(spin);
+    QVERIFY(box);
+
+    box->setValue(maximum + 1);
+    QCOMPARE(box->value(), maximum);
+    box->setValue(-1);
+    QCOMPARE(box->value(), 0);
+
+    // Typed by the operator: a number above the maximum is not accepted.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(maximum + 1));
+    QTest::keyClick(box, Qt::Key_Enter);
+    QVERIFY(box->value() <= maximum);
+    box->setValue(maximum - 3);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->value(), maximum);
+    for (int i = 0; i < maximum + 10; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->value(), 0);
+}
+
+void TestWidgetForm::bottomRow()
+{
+    FormWindow f;
+    QHBoxLayout *row = f.ui.horizontalLayout;
+    QCOMPARE(row->count(), 7);
+    QCOMPARE(row->itemAt(0)->widget(), f.ui.comboBox);
+    QCOMPARE(row->itemAt(1)->widget(), f.ui.pushButton);
+    QCOMPARE(row->itemAt(2)->widget(), f.ui.pushButton_2);
+    QCOMPARE(row->itemAt(3)->widget(), f.ui.pushButton_3);
+    QCOMPARE(row->itemAt(4)->widget(), f.ui.pushButton_4);
+    QCOMPARE(row->itemAt(5)->spacerItem(), f.ui.horizontalSpacer);
+    QCOMPARE(row->itemAt(6)->widget(), f.ui.label_13);
+
+    QCOMPARE(f.ui.horizontalSpacer->sizeHint(), QSize(40, 20));
+    QCOMPARE(f.ui.horizontalSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(f.ui.horizontalSpacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+
+    QCOMPARE(f.ui.pushButton->text(), QStringLiteral("打开串口"));
+    QCOMPARE(f.ui.pushButton_2->text(), QStringLiteral("实时刷新"));
+    QCOMPARE(f.ui.pushButton_3->text(), QStringLiteral("单次刷新"));
+    QCOMPARE(f.ui.pushButton_4->text(), QStringLiteral("获取参数"));
+    for (QPushButton *b : {f.ui.pushButton, f.ui.pushButton_2, f.ui.pushButton_3, f.ui.pushButton_4})
+        QCOMPARE(b->styleSheet(), QStringLiteral("background-color: rgb(32, 166, 255);"));
+    QCOMPARE(f.ui.label_13->text(), QStringLiteral("TextLabel"));
+    QVERIFY(f.ui.comboBox->styleSheet().isEmpty());
+
+    // The spacer pushes label_13 to the right end of the row.
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QVERIFY(f.ui.label_13->geometry().right() >= f.ui.textEdit->geometry().right() / 2);
+    QVERIFY(f.ui.label_13->geometry().left() > f.ui.pushButton_4->geometry().right() + 20);
+}
+
+void TestWidgetForm::latchingButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("latches");
+    for (const char *name : {"pushButton", "pushButton_2", "pushButton_7", "pushButton_8", "pushButton_10", "pushButton_12"})
+        QTest::newRow(name) << QString::fromUtf8(name) << true;
+    for (const char *name : {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9", "pushButton_11"})
+        QTest::newRow(name) << QString::fromUtf8(name) << false;
+}
+
+void TestWidgetForm::latchingButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, latches);
+    FormWindow f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    auto *b = f.window.findChild<QPushButton *>(button);
+    QVERIFY(b);
+    QVERIFY(!b->isChecked());
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(b->isChecked(), latches);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(!b->isChecked());
+}
+
+void TestWidgetForm::tabOrderFollowsCreation()
+{
+    FormWindow f;
+    const QStringList expected = {
+        "spinBox_3", "pushButton_9", "pushButton_10", "spinBox_4", "pushButton_11", "pushButton_12",
+        "spinBox_2", "pushButton_6", "pushButton_8", "spinBox", "pushButton_5", "pushButton_7",
+        "textEdit", "comboBox", "pushButton", "pushButton_2", "pushButton_3", "pushButton_4",
+    };
+    QStringList chain;
+    for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() && !w->objectName().startsWith("qt_")
+            && (w->parentWidget() == &f.window || w->parentWidget() == f.ui.groupBox_2))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, expected);
+}
+
+void TestWidgetForm::pairsShareWidthTwoToOne()
+{
+    FormWindow f;
+    f.window.resize(2400, 427);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const auto pairs = f.ui.groupBox->findChildren<QHBoxLayout *>();
+    QCOMPARE(pairs.size(), 19);
+    for (QHBoxLayout *pair : pairs) {
+        const double caption = pair->itemAt(0)->geometry().width();
+        const double value = pair->itemAt(1)->geometry().width();
+        QVERIFY2(qAbs(caption / value - 2.0) < 0.1, qPrintable(pair->objectName()));
+    }
+}
+
+void TestWidgetForm::initialState()
+{
+    FormWindow f;
+    for (QSpinBox *s : f.window.findChildren<QSpinBox *>())
+        QCOMPARE(s->value(), 0);
+    for (QPushButton *b : f.window.findChildren<QPushButton *>())
+        QVERIFY(!b->isChecked());
+    QCOMPARE(f.ui.comboBox->count(), 0);
+    QVERIFY(f.ui.textEdit->toPlainText().isEmpty());
+    for (QWidget *w : f.window.findChildren<QWidget *>())
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    QCOMPARE(f.window.findChildren<QLabel *>().size(), 43);
+    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 12);
+}
+
+void TestWidgetForm::everyTextIsTranslatedInContextWidget()
+{
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    FormWindow f;
+    QCoreApplication::removeTranslator(&translator);
+
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("[DVS上位机软件]"));
+    QCOMPARE(f.ui.groupBox->title(), QStringLiteral("[实时状态]"));
+    QCOMPARE(f.ui.groupBox_2->title(), QStringLiteral("[参数设置]"));
+    QCOMPARE(f.ui.label_13->text(), QStringLiteral("[TextLabel]"));
+    for (QPushButton *b : f.window.findChildren<QPushButton *>())
+        QVERIFY2(b->text().startsWith('[') && b->text().endsWith(']'), qPrintable(b->objectName()));
+    for (QLabel *l : f.window.findChildren<QLabel *>())
+        QVERIFY2(l->text().isEmpty() || (l->text().startsWith('[') && l->text().endsWith(']')), qPrintable(l->objectName()));
+}
+
+void TestWidgetForm::windowBuildsAndDeletesItsForm()
+{
+    // The real window carries the same form; its children go with it.
+    QPointer<QLabel> label;
+    {
+        Widget w;
+        QCOMPARE(w.objectName(), QStringLiteral("Widget"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("DVS上位机软件"));
+        label = w.findChild<QLabel *>(QStringLiteral("label_26"));
+        QVERIFY(label);
+    }
+    QVERIFY(label.isNull());
+}
+
+QTEST_MAIN(TestWidgetForm)
+#include "tst_widgetform.moc"

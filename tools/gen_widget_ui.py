@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Writes panel/widget.ui, the main window's form.
+
+The status group holds nineteen caption/value pairs and the parameter group
+four set-point rows; writing them out by hand invites slips in the object
+names, so the form is produced from the tables below. Run it again after
+changing a table:  python3 tools/gen_widget_ui.py > panel/widget.ui
+"""
+
+BLUE = "background-color: rgb(32, 166, 255);"
+
+# (cell row, cell column, box layout, caption label, caption, spin box, maximum,
+#  set button, pump button) in creation order
+PARAM_ROWS = [
+    (1, 0, "horizontalLayout_102", "label_199", "拉曼电流：", "spinBox_3", 1100, "pushButton_9", "pushButton_10"),
+    (1, 1, "horizontalLayout_103", "label_200", "脉冲EDFA电流：", "spinBox_4", 150, "pushButton_11", "pushButton_12"),
+    (0, 1, "horizontalLayout_101", "label_198", "探测EDFA电流：", "spinBox_2", 150, "pushButton_6", "pushButton_8"),
+    (0, 0, "horizontalLayout_100", "label_197", "激光器电流：", "spinBox", 180, "pushButton_5", "pushButton_7"),
+]
+
+# (cell row, cell column, pair layout, caption label, caption, value label) in creation order
+STATUS_PAIRS = [
+    (1, 0, "horizontalLayout_14", "label_25", "探测EDFA电流：", "label_26"),
+    (0, 2, "horizontalLayout_4", "label_5", "Unl激光器制冷电流：", "label_6"),
+    (3, 2, "horizontalLayout_68", "label_133", "拉曼制冷电流：", "label_134"),
+    (1, 2, "horizontalLayout_7", "label_11", "探测EDFA制冷电流：", "label_12"),
+    (1, 3, "horizontalLayout_17", "label_31", "探测EDFA功率：", "label_32"),
+    (3, 1, "horizontalLayout_67", "label_131", "拉曼温度：", "label_132"),
+    (0, 1, "horizontalLayout_3", "label_3", "Unl激光器温度：", "label_4"),
+    (2, 3, "horizontalLayout_52", "label_101", "脉冲EDFA功率：", "label_102"),
+    (2, 0, "horizontalLayout_15", "label_27", "脉冲EDFA电流：", "label_28"),
+    (4, 0, "horizontalLayout_105", "label_203", "模块温度：", "label_204"),
+    (1, 1, "horizontalLayout_6", "label_9", "探测EDFA温度：", "label_10"),
+    (2, 2, "horizontalLayout_39", "label_75", "脉冲EDFA制冷电流：", "label_76"),
+    (0, 3, "horizontalLayout_5", "label_7", "Unl激光器功率：", "label_8"),
+    (2, 1, "horizontalLayout_38", "label_73", "脉冲EDFA温度：", "label_74"),
+    (3, 3, "horizontalLayout_99", "label_195", "拉曼功率：", "label_196"),
+    (0, 0, "horizontalLayout_2", "label", "Unl激光器电流：", "label_2"),
+    (3, 0, "horizontalLayout_16", "label_29", "拉曼电流：", "label_30"),
+    (4, 1, "horizontalLayout_123", "label_239", "光栅温度：", "label_240"),
+    (4, 2, "horizontalLayout_124", "label_241", "光栅制冷电流：", "label_242"),
+]
+
+# (object name, text, checkable) of the bottom row's buttons
+BOTTOM_BUTTONS = [
+    ("pushButton", "打开串口", True),
+    ("pushButton_2", "实时刷新", True),
+    ("pushButton_3", "单次刷新", False),
+    ("pushButton_4", "获取参数", False),
+]
+
+
+def string_prop(name, text, translatable=True):
+    notr = "" if translatable else ' notr="true"'
+    return f'<property name="{name}"><string{notr}>{text}</string></property>'
+
+
+def button(name, text, checkable):
+    check = '<property name="checkable"><bool>true</bool></property>' if checkable else ""
+    return (f'<widget class="QPushButton" name="{name}">'
+            f'{string_prop("styleSheet", BLUE, False)}{string_prop("text", text)}{check}</widget>')
+
+
+def param_row(row):
+    r, c, box, cap, text, spin, maximum, setb, pump = row
+    return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}">'
+            f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}</widget></item>'
+            f'<item><widget class="QSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
+            f'<item>{button(setb, "确定", False)}</item>'
+            f'<item>{button(pump, "开泵", True)}</item>'
+            '</layout></item>')
+
+
+def status_pair(pair):
+    r, c, box, cap, text, value = pair
+    return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
+            f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}'
+            '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
+            f'<item><widget class="QLabel" name="{value}">{string_prop("text", "")}</widget></item>'
+            '</layout></item>')
+
+
+def form():
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<ui version="4.0"><class>Widget</class>',
+             '<widget class="QWidget" name="Widget">',
+             '<property name="geometry"><rect><x>0</x><y>0</y><width>1041</width><height>427</height></rect></property>',
+             string_prop("windowTitle", "DVS上位机软件"),
+             '<layout class="QGridLayout" name="gridLayout">',
+             '<item row="1" column="0" colspan="2"><widget class="QGroupBox" name="groupBox_2">',
+             string_prop("title", "参数设置"),
+             '<layout class="QGridLayout" name="gridLayout_9">']
+    parts += [param_row(row) for row in PARAM_ROWS]
+    parts += ['</layout></widget></item>',
+              '<item row="0" column="0" colspan="2"><widget class="QGroupBox" name="groupBox">',
+              string_prop("title", "实时状态"),
+              '<layout class="QGridLayout" name="gridLayout_2"><property name="verticalSpacing"><number>12</number></property>']
+    parts += [status_pair(pair) for pair in STATUS_PAIRS]
+    parts += ['</layout></widget></item>',
+              '<item row="3" column="0" colspan="2"><widget class="QTextEdit" name="textEdit">',
+              string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
+              '</widget></item>',
+              '<item row="2" column="0"><layout class="QHBoxLayout" name="horizontalLayout">',
+              '<item><widget class="QComboBox" name="comboBox"/></item>']
+    parts += [f'<item>{button(*b)}</item>' for b in BOTTOM_BUTTONS]
+    parts += ['<item><spacer name="horizontalSpacer"><property name="orientation"><enum>Qt::Horizontal</enum></property>'
+              '<property name="sizeHint" stdset="0"><size><width>40</width><height>20</height></size></property></spacer></item>',
+              f'<item><widget class="QLabel" name="label_13">{string_prop("text", "TextLabel")}</widget></item>',
+              '</layout></item>',
+              '</layout></widget>',
+              '<resources/><connections/></ui>']
+    return "\n".join(parts) + "\n"
+
+
+if __name__ == "__main__":
+    import sys
+    sys.stdout.write(form())

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the panel
+# need. Idempotent: asks apt only for what is missing, and says nothing when
+# everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ ninja-build pkg-config
+  qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
+  # bundled assets: icon font, Qt's own Chinese translation, a CJK font to show the captions
+  fonts-font-awesome qttranslations5-l10n fonts-wqy-microhei
+  # tests, screenshots, fuzzing and benchmarks
+  xvfb xdotool imagemagick libx11-dev
+  clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+  procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
