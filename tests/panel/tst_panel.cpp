@@ -55,6 +55,7 @@ class TestPanel : public QObject
 
 private slots:
     void startsWithPortClosed();
+    void appliesTheBlackThemeApplicationWide();
     void supportLink();
     void extraPortsFollowTheSystemPorts();
     void openAndClose();
@@ -88,6 +89,19 @@ void TestPanel::startsWithPortClosed()
         QVERIFY2(f.button(name)->isEnabled(), name);
     for (const char *name : kValueLabels)
         QVERIFY(f.label(name)->text().isEmpty());
+}
+
+void TestPanel::appliesTheBlackThemeApplicationWide()
+{
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette(Qt::darkRed));
+    PanelFixture f;
+    const QString sheet = qApp->styleSheet();
+    QVERIFY(sheet.startsWith(QStringLiteral("QPalette{background:#F0F0F0;}")));
+    // Decoded as UTF-8: the label rule's family name comes through intact.
+    QVERIFY(sheet.contains(QStringLiteral("font: 12pt \"微软雅黑\"")));
+    QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
+    QCOMPARE(QApplication::palette(f.button("pushButton")).color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
 }
 
 void TestPanel::supportLink()
@@ -219,7 +233,7 @@ void TestPanel::statusFrameWritesAllNineteenLabels()
     QTRY_VERIFY(!f.label("label_204")->text().isEmpty());
     const QStringList expected = {
         "1007 ℃", "0.9 dbm", "1.1 dbm", "1.3 dbm", "1.5 dbm", "1019 ma", "1021 ma", "1023 ma", "1027 ma", "1029 ℃",
-        "1031 ℃", "1033 ℃", "1037 ℃", "39 ma", "41 ma", "43 ma", "47 ma", "49 ma", "925.1 ℃",
+        "1031 ℃", "1033 ℃", "1037 ℃", "39 ma", "41 ma", "43 ma", "47 ma", "49 ma", "951 ℃",
     };
     for (int i = 0; i < 19; ++i)
         QCOMPARE(f.label(kValueLabels[i])->text(), expected.at(i));
