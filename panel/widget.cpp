@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSerialPortInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "device/cmdserver.h"
@@ -230,7 +233,7 @@ void Widget::on_pushButton_9_clicked()
 void Widget::processResponse(QByteArray bdata)
 {
     const QString hex = QString::fromLatin1(bdata.toHex());
-    ui->textEdit->setPlainText(hex);
+    showInLog(hex);
 
     if (!dvs::isValidResponseHeader(bdata) || bdata.size() <= 6)
         return;
@@ -245,6 +248,28 @@ void Widget::processResponse(QByteArray bdata)
     default:
         break;
     }
+}
+
+// The same as QTextEdit::setPlainText for the operator (the text, no undo
+// history, cursor and view at the top), at a fraction of its cost:
+// setPlainText clears the document, which lays it out empty and then again
+// full, and each of those layouts resizes the style-sheet-styled scroll area.
+// Replacing the text in one edit lays it out once, at an unchanged size.
+void Widget::showInLog(const QString &text)
+{
+    QTextDocument *document = ui->textEdit->document();
+    document->setUndoRedoEnabled(false); // drops the history, as setPlainText does
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    ui->textEdit->moveCursor(QTextCursor::Start);
+    // setPlainText passes through an empty document, which scrolls to the top.
+    ui->textEdit->verticalScrollBar()->setValue(0);
+    ui->textEdit->horizontalScrollBar()->setValue(0);
 }
 
 // A frame too short to hold every field is shown in hex only.

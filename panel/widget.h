@@ -48,6 +48,7 @@ private:
     void fillPortList();
     void showPortOpen();
     void showPortClosed();
+    void showInLog(const QString &text);
     void showParameters(const QByteArray &frame);
     void showStatus(const QByteArray &frame);
 

@@ -2,6 +2,8 @@
 // its button, and a module played on the far side of a pseudo-terminal.
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QtTest>
 #include <sys/resource.h>
 
@@ -72,6 +74,7 @@ private slots:
     void setButtonsSendTheSpinValue();
     void unknownFrameTouchesOnlyTheLog();
     void shortFramesAreShownButNotDecoded();
+    void logShowsOnlyTheLatestFrameFromItsStart();
     void debugLines();
     void lostDeviceReleasesThePanel();
 };
@@ -392,6 +395,30 @@ void TestPanel::shortFramesAreShownButNotDecoded()
     f.module.write(shortParameters);
     QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(shortParameters.toHex()));
     QCOMPARE(f.spinBox("spinBox")->value(), 7);
+}
+
+void TestPanel::logShowsOnlyTheLatestFrameFromItsStart()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    // The longest frame wraps over several lines; the operator scrolls and selects in it.
+    const QByteArray longest = dvs::responseFrame(dvs::kStatusQuery, QByteArray(259, '\x5a'));
+    f.module.write(longest);
+    QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(longest.toHex()));
+    f.log()->resize(200, 60);
+    QTextCursor selection = f.log()->textCursor();
+    selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    f.log()->setTextCursor(selection);
+    QVERIFY(f.log()->verticalScrollBar()->value() > 0);
+
+    const QByteArray next = statusFrame({{7, 253}});
+    f.module.write(next);
+    QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(next.toHex()));
+    QCOMPARE(f.log()->textCursor().position(), 0);
+    QVERIFY(!f.log()->textCursor().hasSelection());
+    QCOMPARE(f.log()->verticalScrollBar()->value(), 0);
+    QVERIFY(!f.log()->document()->isUndoAvailable());
+    QVERIFY(!f.log()->document()->isModified());
 }
 
 void TestPanel::debugLines()
