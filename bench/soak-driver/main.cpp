@@ -1,0 +1,111 @@
+// soak-driver: the real main window on the port named last in DVS_EXTRA_PORTS,
+// opened the way the operator opens it, kept running while the module floods
+// it with status frames. It stops a moment after the module has gone (the
+// port is lost) or at a hard limit, and prints what it measured:
+//   shown N status frames; cpu P % of one core over S s; rss A kB at start, B kB at end
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+
+#include "bench/soak-driver/processmeter.h"
+#include "panel/widget.h"
+
+namespace {
+
+// Written once per status frame shown (the second of its two debug lines).
+const QString kStatusLineMark = QStringLiteral("脉冲edfa温度");
+
+qint64 statusFramesShown = 0;
+QtMessageHandler passOn = nullptr;
+
+void countStatusFrames(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && message.startsWith(kStatusLineMark))
+        ++statusFramesShown;
+    passOn(type, context, message);
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("soak-driver: the window has no %s", name);
+    return found;
+}
+
+int fail(const char *why)
+{
+    std::fprintf(stderr, "soak-driver: %s\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
+    const int drainMs = args.value(2, QStringLiteral("500")).toInt();
+    if (limitSeconds <= 0 || drainMs < 0)
+        return fail("usage: soak-driver [limit-seconds] [drain-ms]");
+    passOn = qInstallMessageHandler(countStatusFrames);
+
+    Widget window;
+    window.show();
+    auto *ports = child<QComboBox>(&window, "comboBox");
+    auto *openButton = child<QPushButton>(&window, "pushButton");
+    auto *refreshButton = child<QPushButton>(&window, "pushButton_3");
+    if (ports->count() == 0)
+        return fail("no port in the list; set DVS_EXTRA_PORTS");
+    ports->setCurrentIndex(ports->count() - 1);
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    if (!openButton->isChecked())
+        return fail("the port did not open");
+    // The module floods once it has heard a command: one single refresh.
+    QTest::mouseClick(refreshButton, Qt::LeftButton);
+
+    // Measured from the first frame on the screen, so that the one-time costs
+    // of the first paint (font and glyph caches) count as start, not growth.
+    ProcessSample start, floodEnd;
+    QTimer firstFrameWatch;
+    firstFrameWatch.setInterval(1);
+    QObject::connect(&firstFrameWatch, &QTimer::timeout, [&] {
+        if (statusFramesShown == 0)
+            return;
+        firstFrameWatch.stop();
+        start = ProcessSample::now();
+    });
+    firstFrameWatch.start();
+
+    // The module gone: the window releases "关闭串口"; whatever was in flight
+    // has a moment to arrive.
+    QObject::connect(openButton, &QPushButton::toggled, [&](bool open) {
+        if (open)
+            return;
+        floodEnd = ProcessSample::now();
+        QTimer::singleShot(drainMs, &app, &QCoreApplication::quit);
+    });
+    QTimer::singleShot(limitSeconds * 1000, &app, [&] {
+        std::fprintf(stderr, "soak-driver: the port was still open after %d s\n", limitSeconds);
+        floodEnd = ProcessSample::now();
+        app.quit();
+    });
+    app.exec();
+
+    if (!start.valid())
+        return fail("no status frame was shown");
+    const ProcessSample end = ProcessSample::now();
+    std::printf("shown %lld status frames; cpu %.2f %% of one core over %.1f s; rss %ld kB at start, %ld kB at end\n",
+                statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start),
+                start.residentKb, end.residentKb);
+    return 0;
+}

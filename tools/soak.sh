@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Line-rate soak: the real window (offscreen) with its port open to the
+# simulated module flooding status frames at the paced line rate.
+#   tools/soak.sh [seconds] [form...]     seconds per form, default 60
+# Forms: clean (whole frames), garbage (random bytes between frames), split
+# (every frame written in two parts); default all three, in that order.
+# Per form it prints frames sent and shown, CPU in % of one core and resident
+# memory at start and end. Exits non-zero when a frame is lost (one frame in
+# flight when the module stops is allowed) or a program fails; CPU and memory
+# beyond their targets (10 %, 1 MB growth) are reported, not failed, since
+# they depend on the machine's load.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+forms=("$@")
+[ ${#forms[@]} -eq 0 ] && forms=(clean garbage split)
+build=${DVS_BUILD_DIR:-build}
+drain_ms=500
+cpu_target=10
+rss_growth_target_kb=1024
+
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DDVS_WERROR=ON >/dev/null
+cmake --build "$build" --target dvs-module-sim soak-driver >/dev/null
+sim=$build/tools/sim/dvs-module-sim
+driver=$build/bench/soak-driver/soak-driver
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c 1)
+
+work=$(mktemp -d)
+sim_pid=""
+driver_pid=""
+cleanup() {
+  for pid in $driver_pid $sim_pid; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# soak FORM: one run; prints its figures, returns 1 when a frame was lost.
+soak() {
+  local form=$1 switch=()
+  case $form in
+    clean) ;;
+    garbage|split) switch=(--$form) ;;
+    *) echo "soak: unknown form $form" >&2; return 2 ;;
+  esac
+  "$sim" --pty --quiet --flood "${switch[@]}" >"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  local pty=""
+  for _ in $(seq 100); do
+    pty=$(head -n1 "$work/sim.out" 2>/dev/null || true)
+    [ -n "$pty" ] && break
+    sleep 0.1
+  done
+  [ -e "$pty" ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
+
+  DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen \
+    "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" >"$work/driver.out" 2>"$work/driver.err" &
+  driver_pid=$!
+  sleep "$seconds"
+  # The module stops first; the window drains what is in flight, then reports.
+  kill -TERM "$sim_pid"
+  wait "$sim_pid" || true
+  sim_pid=""
+  local status=0
+  wait "$driver_pid" || status=$?
+  driver_pid=""
+  if [ $status -ne 0 ]; then
+    echo "soak: the driver failed ($status)"; tail -n5 "$work/driver.err"; return 2
+  fi
+
+  local sent shown cpu rss_start rss_end
+  sent=$(sed -n 's/.*sent \([0-9]*\) status frames.*/\1/p' "$work/sim.out" | tail -n1)
+  read -r shown cpu rss_start rss_end < <(sed -n \
+    's/^shown \([0-9]*\) status frames; cpu \([0-9.]*\) % .*rss \([0-9]*\) kB at start, \([0-9]*\) kB at end$/\1 \2 \3 \4/p' \
+    "$work/driver.out")
+  [ -n "$sent" ] && [ -n "$shown" ] || { echo "soak: no figures"; cat "$work/sim.out" "$work/driver.out"; return 2; }
+  printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB)\n' \
+    "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start))
+  awk -v c="$cpu" -v t="$cpu_target" 'BEGIN { exit !(c > t) }' && echo "  cpu above its target of $cpu_target %"
+  [ $((rss_end - rss_start)) -ge $rss_growth_target_kb ] && echo "  memory grew by 1 MB or more"
+  local lost=$((sent - shown))
+  if [ "$lost" -gt 1 ] || [ "$lost" -lt 0 ]; then
+    echo "  FAIL: $lost of $sent frames not shown"
+    return 1
+  fi
+  return 0
+}
+
+failed=0
+for form in "${forms[@]}"; do
+  soak "$form" || failed=1
+done
+exit $failed
