@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # Photographs the kit's dialogs under the black theme on a virtual X server:
-# each message type, the input dialog, and the message dialog before and
-# after being dragged by its title bar. Each dialog is closed by clicking its
-# close cross, as a user would.
+# each message type, the input dialog empty and filled in (accepted with
+# Alt+O), and the message dialog before and after being dragged by its title
+# bar. The others are closed by clicking their close cross, as a user would.
 #   tools/screenshot-kit.sh [output directory, default build/kit-shots]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target kit-demo >/dev/null
 out=$(realpath -m "${1:-build/kit-shots}")
-mkdir -p "$out"
-
-if [ -z "${DISPLAY:-}" ] || [ "${KIT_SHOTS_IN_XVFB:-}" != 1 ]; then
+if [ "${KIT_SHOTS_IN_XVFB:-}" != 1 ]; then
+  bash tools/setup.sh
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target kit-demo >/dev/null
   exec env KIT_SHOTS_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
 fi
+mkdir -p "$out"
 
 demo=build/tools/kit-demo/kit-demo
 
@@ -39,6 +38,14 @@ for mode in info question error input; do
   import -window root "$out/$mode.png"
   close_demo
 done
+
+# Type a name with spaces around it and accept with Alt+O: the value comes back trimmed.
+start_demo input typed
+xdotool windowfocus --sync "$win" type "  COM3  "
+sleep 0.3
+import -window root "$out/typed.png"
+xdotool key alt+o
+wait "$pid"
 
 # Drag the message dialog by its title: press on the title, move, release.
 start_demo question drag
