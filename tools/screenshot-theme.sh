@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the main window's form dressed in one theme, under
 # Xvfb, for a look at how the style engine draws the theme.
-#   tools/screenshot-theme.sh [THEME] [OUT.png]      (default: black, theme-black.png)
+#   tools/screenshot-theme.sh [THEME] [OUT.png]   (default: black, build/theme-black.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 theme=${1:-black}
-out=$(realpath -m "${2:-theme-$theme.png}")
+out=$(realpath -m "${2:-build/theme-$theme.png}")
 
 if [ -z "${DISPLAY_READY:-}" ]; then
   bash tools/setup.sh
