@@ -96,22 +96,35 @@ void TestBundle::images_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("paletteBased");
+    QTest::addColumn<QPointF>("sample");  // a point of the ground or mark, relative to the size
+    QTest::addColumn<int>("hue");         // its hue in degrees, or grey
+    const int grey = -1, green = 125, yellow = 45, red = 0, rose = 340;
     const struct {
         const char *name;
         int width, height;
         bool paletteBased;
+        QPointF sample;
+        int hue;
     } images[] = {
-        {"msg_info", 67, 67, false},           {"msg_question", 70, 70, false},
-        {"msg_error", 68, 68, false},          {"btn_ok", 118, 120, false},
-        {"btn_close", 118, 120, false},        {"checkbox_checked", 52, 52, true},
-        {"checkbox_unchecked", 52, 52, true},  {"radio_selected", 37, 37, true},
-        {"radio_normal", 37, 37, true},        {"add_top", 10, 9, false},
-        {"add_bottom", 10, 9, false},          {"add_left", 9, 10, false},
-        {"add_right", 9, 10, false},           {"Font Awesome Cheatsheet", 1423, 3412, false},
+        {"msg_info", 67, 67, false, {0.5, 0.1}, green},
+        {"msg_question", 70, 70, false, {0.5, 0.1}, yellow},
+        {"msg_error", 68, 68, false, {0.5, 0.1}, red},
+        {"btn_ok", 118, 120, false, {0.5, 0.1}, green},
+        {"btn_close", 118, 120, false, {0.5, 0.1}, rose},
+        {"checkbox_checked", 52, 52, true, {0.44, 0.65}, green},
+        {"checkbox_unchecked", 52, 52, true, {0.44, 0.65}, grey},
+        {"radio_selected", 37, 37, true, {0.5, 0.5}, green},
+        {"radio_normal", 37, 37, true, {0.5, 0.5}, grey},
+        {"add_top", 10, 9, false, {0.5, 0.6}, grey},
+        {"add_bottom", 10, 9, false, {0.5, 0.4}, grey},
+        {"add_left", 9, 10, false, {0.6, 0.5}, grey},
+        {"add_right", 9, 10, false, {0.4, 0.5}, grey},
+        {"Font Awesome Cheatsheet", 1423, 3412, false, {0.5, 0.5}, grey},
     };
     for (const auto &image : images)
         QTest::newRow(image.name) << QStringLiteral(":/image/%1.png").arg(QLatin1String(image.name))
-                                  << QSize(image.width, image.height) << image.paletteBased;
+                                  << QSize(image.width, image.height) << image.paletteBased
+                                  << image.sample << image.hue;
 }
 
 void TestBundle::images()
@@ -119,6 +132,8 @@ void TestBundle::images()
     QFETCH(QString, path);
     QFETCH(QSize, size);
     QFETCH(bool, paletteBased);
+    QFETCH(QPointF, sample);
+    QFETCH(int, hue);
     const QImage image(path);
     QVERIFY2(!image.isNull(), qPrintable(path));
     QCOMPARE(image.size(), size);
@@ -126,12 +141,16 @@ void TestBundle::images()
     // Icons lie on a transparent ground; the chart is an opaque sheet.
     const bool chart = path.contains(QLatin1String("Cheatsheet"));
     QCOMPARE(qAlpha(image.pixel(0, 0)), chart ? 255 : 0);
-    // Something is drawn: the image is not one flat colour.
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 3; ++y)
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(image.pixel(x, y));
-    QVERIFY(colours.size() >= 3);
+
+    const QColor colour = image.pixelColor(int(sample.x() * size.width()), int(sample.y() * size.height()));
+    QCOMPARE(colour.alpha(), 255);
+    if (hue == -1) {
+        QVERIFY2(colour.hsvSaturation() < 40, qPrintable(colour.name()));
+    } else {
+        QVERIFY2(colour.hsvSaturation() > 120, qPrintable(colour.name()));
+        const int distance = qAbs(colour.hsvHue() - hue) % 360;
+        QVERIFY2(qMin(distance, 360 - distance) <= 20, qPrintable(colour.name()));
+    }
 }
 
 void TestBundle::iconFontHasItsGlyphs()
