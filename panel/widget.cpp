@@ -37,6 +37,9 @@ Widget::Widget(QWidget *parent)
     , cmdServer(nullptr)
 {
     ui->setupUi(this);
+    // A QWidget subclass draws its style-sheet background and border only when
+    // asked to; without this the theme's window frame would not show.
+    setAttribute(Qt::WA_StyledBackground);
     applyTheme();
     setUpSupportLink();
 

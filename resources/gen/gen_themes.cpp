@@ -54,12 +54,14 @@ ColourTable readColours(const QString &path)
     return table;
 }
 
-// "black", "template" (every theme but black) or a theme name, "!" negates.
-bool matches(QString condition, const QString &theme)
+// "template" (every theme but black) or a theme name, "!" negates.
+bool matches(QString condition, const QString &theme, const QStringList &themes)
 {
     const bool negated = condition.startsWith(QLatin1Char('!'));
     if (negated)
         condition.remove(0, 1);
+    if (condition != QLatin1String("template") && !themes.contains(condition))
+        fail(QStringLiteral("unknown theme in condition: ") + condition);
     const bool hit = condition == QLatin1String("template") ? theme != QLatin1String("black")
                                                             : theme == condition;
     return hit != negated;
@@ -84,7 +86,8 @@ QString substitute(QString text, const QHash<QString, QString> &values)
     fail(QStringLiteral("placeholders nested too deep"));
 }
 
-QString expand(const QString &templ, const QString &theme, QHash<QString, QString> values)
+QString expand(const QString &templ, const QString &theme, const QStringList &themes,
+               QHash<QString, QString> values)
 {
     QStringList blocks;
     QStringList block;
@@ -112,12 +115,12 @@ QString expand(const QString &templ, const QString &theme, QHash<QString, QStrin
             const int space = line.indexOf(QLatin1Char(' '));
             if (space < 0) {  // a condition on the whole block
                 if (block.isEmpty())
-                    keepBlock = matches(line.mid(1), theme);
+                    keepBlock = matches(line.mid(1), theme, themes);
                 else
                     fail(QStringLiteral("block condition inside a block: ") + line);
                 continue;
             }
-            if (!matches(line.mid(1, space - 1), theme))
+            if (!matches(line.mid(1, space - 1), theme, themes))
                 continue;
             kept = line.mid(space + 1);
         }
@@ -149,7 +152,7 @@ int main(int argc, char *argv[])
         QSaveFile file(out.filePath(theme + QStringLiteral(".css")));
         if (!file.open(QIODevice::WriteOnly))
             fail(QStringLiteral("cannot write ") + file.fileName());
-        file.write(expand(templ, theme, values).toUtf8());
+        file.write(expand(templ, theme, table.themes, values).toUtf8());
         if (!file.commit())
             fail(QStringLiteral("cannot write ") + file.fileName());
     }

@@ -105,6 +105,14 @@ void TestPanel::appliesTheBlackThemeApplicationWide()
     QVERIFY(sheet.contains(QStringLiteral("font: 12pt \"微软雅黑\"")));
     QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
     QCOMPARE(QApplication::palette(f.button("pushButton")).color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
+
+    // The window stands in its 1-pixel frame on a cream background.
+    const QImage image = f.window->grab().toImage();
+    const QRect r = image.rect();
+    for (const QPoint &edge : {QPoint(r.center().x(), 0), QPoint(0, r.center().y()), QPoint(r.right(), r.center().y()),
+                               QPoint(r.center().x(), r.bottom())})
+        QCOMPARE(image.pixelColor(edge), QColor(QStringLiteral("#575757")));
+    QCOMPARE(image.pixelColor(2, 2), QColor(255, 252, 244));
 }
 
 void TestPanel::supportLink()
