@@ -13,8 +13,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags+=(-DDVS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # Also for the programs that the build itself runs (the bundle's generators).
-  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 fi
 
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
