@@ -4,6 +4,11 @@
 
 int main(int argc, char *argv[])
 {
+    // The window paints with the raster engine alone. Unless told otherwise,
+    // X11 builds of Qt load the GLX driver at start, which on a machine
+    // without a GPU is Mesa's software one with LLVM: some 50 MB resident.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication a(argc, argv);
     // The window is a local object: it is destroyed before the application object.
     Widget w;
