@@ -257,19 +257,29 @@ void Widget::processResponse(QByteArray bdata)
 // history, cursor and view at the top), at a fraction of its cost:
 // setPlainText clears the document, which lays it out empty and then again
 // full, and each of those layouts resizes the style-sheet-styled scroll area.
-// Replacing the text in one edit lays it out once, at an unchanged size.
+// Replacing the text in one edit lays it out once, at an unchanged size, and
+// a cursor already at the start stays there, so the view need not be moved.
 void Widget::showInLog(const QString &text)
 {
     QTextDocument *document = ui->textEdit->document();
     document->setUndoRedoEnabled(false); // drops the history, as setPlainText does
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+    const int oldLength = document->characterCount() - 1; // without the closing paragraph mark
+    cursor.movePosition(QTextCursor::End);
+    // Behind the old text, then the old text goes: a cursor at position 0
+    // stays at 0 through both steps.
     cursor.insertText(text);
+    cursor.setPosition(0);
+    cursor.setPosition(oldLength, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
     cursor.endEditBlock();
     document->setUndoRedoEnabled(true);
     document->setModified(false);
-    ui->textEdit->moveCursor(QTextCursor::Start);
+
+    const QTextCursor shown = ui->textEdit->textCursor();
+    if (shown.position() != 0 || shown.hasSelection())
+        ui->textEdit->moveCursor(QTextCursor::Start);
     // setPlainText passes through an empty document, which scrolls to the top.
     ui->textEdit->verticalScrollBar()->setValue(0);
     ui->textEdit->horizontalScrollBar()->setValue(0);
