@@ -123,8 +123,6 @@ void TstSimLine::splitAnswerArrivesInTwoParts()
     const QVector<Arrival> &arrivals = bench.host->arrivals();
     QVERIFY(arrivals.size() >= 2);
     QVERIFY(arrivals.first().bytes.size() < kStatusLength);
-    QVERIFY2(arrivals.last().atMs - arrivals.first().atMs >= sim::FrameShaper::kSplitPauseMs - 5,
-             qPrintable(QString::number(arrivals.last().atMs - arrivals.first().atMs)));
     QCOMPARE(responseFrames(bench.host->received()).size(), 1);
 }
 

@@ -22,7 +22,7 @@ class FrameShaper
 {
 public:
     static constexpr quint8 kUnknownType = 0x5A;
-    static constexpr int kSplitPauseMs = 30; // longer than a host's read turn
+    static constexpr int kSplitPauseMs = 50; // longer than a host's read turn
     static constexpr int kMaxGarbage = 12;
 
     explicit FrameShaper(const FaultOptions &faults, quint32 seed = 1);
