@@ -1,15 +1,274 @@
 #include "panel/widget.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPalette>
+#include <QSerialPortInfo>
+#include <QUrl>
+
+#include "device/cmdserver.h"
+#include "device/protocol.h"
+#include "panel/statusdisplay.h"
 #include "ui_widget.h"
+
+namespace {
+
+const int kRefreshIntervalMs = 1000;
+
+// Where the operator's click on the support link leads; set at build time.
+const char kSupportUrl[] = DVS_SUPPORT_URL;
+
+// The theme names the application palette's colour in characters 20 to 26,
+// right behind "QPalette{background:".
+const int kPaletteColourIndex = 20;
+const int kPaletteColourLength = 7;
+
+} // namespace
 
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
+    , cmdServer(nullptr)
 {
     ui->setupUi(this);
+    // A QWidget subclass draws its style-sheet background and border only when
+    // asked to; without this the theme's window frame would not show.
+    setAttribute(Qt::WA_StyledBackground);
+    applyTheme();
+    setUpSupportLink();
+
+    ui->pushButton_2->setEnabled(false);
+    ui->pushButton_3->setEnabled(false);
+    ui->pushButton_4->setEnabled(false);
+
+    cmdServer = new CmdServer(this);
+    connect(cmdServer, &CmdServer::sig_sendResponse, this, &Widget::processResponse);
+    connect(cmdServer, &CmdServer::sig_portLost, this, &Widget::sltPortLost);
+
+    fillPortList();
+    connect(&refreshTimer, &QTimer::timeout, this, &Widget::sltTimeOut);
 }
 
 Widget::~Widget()
 {
     delete ui;
+}
+
+// The whole application takes the black theme and the palette colour it names;
+// without the theme the toolkit's own look stays.
+void Widget::applyTheme()
+{
+    QFile file(QStringLiteral(":/qss/black.css"));
+    if (!file.open(QFile::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    // UTF-8, so that the label rule's Chinese font family name survives.
+    const QString sheet = QString::fromUtf8(bytes);
+    qApp->setStyleSheet(sheet);
+    const QString paletteColour = sheet.mid(kPaletteColourIndex, kPaletteColourLength);
+    QApplication::setPalette(QPalette(QColor(paletteColour)));
+    file.close();
+}
+
+void Widget::setUpSupportLink()
+{
+    const QString url = QString::fromUtf8(kSupportUrl);
+    ui->label_13->setOpenExternalLinks(true);
+    ui->label_13->setText(QStringLiteral("<a style=\"color: red; text-decoration: none\" href=\"%1\">技术支持:%2</a>")
+                              .arg(url.toHtmlEscaped(), QUrl(url).host().toHtmlEscaped()));
+    ui->label_13->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+// The machine's serial ports in the system's order, then any device paths
+// named in DVS_EXTRA_PORTS (pseudo-terminals such as the module simulator's,
+// which no system port list includes).
+void Widget::fillPortList()
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        ui->comboBox->addItem(info.portName());
+
+    const QString extra = qEnvironmentVariable("DVS_EXTRA_PORTS");
+    const QStringList extraPorts = extra.split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &path : extraPorts)
+        ui->comboBox->addItem(path);
+
+    if (ui->comboBox->count() > 0)
+        cmdServer->setPortName(ui->comboBox->currentText());
+}
+
+void Widget::on_pushButton_clicked(bool checked)
+{
+    cmdServer->setPortName(ui->comboBox->currentText());
+    if (!checked) {
+        showPortClosed();
+        cmdServer->closePort();
+        return;
+    }
+    if (cmdServer->openPort()) {
+        showPortOpen();
+        return;
+    }
+    // Released again, so that the next press tries to open once more.
+    ui->pushButton->setChecked(false);
+    QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("串口打开失败！"), QMessageBox::Ok);
+}
+
+void Widget::showPortOpen()
+{
+    ui->pushButton->setText(QStringLiteral("关闭串口"));
+    ui->comboBox->setEnabled(false);
+    ui->pushButton_2->setEnabled(true);
+    ui->pushButton_3->setEnabled(true);
+    ui->pushButton_4->setEnabled(true);
+}
+
+void Widget::showPortClosed()
+{
+    ui->pushButton->setText(QStringLiteral("打开串口"));
+    ui->comboBox->setEnabled(true);
+    ui->pushButton_2->setEnabled(false);
+    ui->pushButton_3->setEnabled(false);
+    ui->pushButton_4->setEnabled(false);
+    ui->pushButton_2->setChecked(false);
+    refreshTimer.stop();
+}
+
+// The device went away under an open port (unplugged adapter); the link has
+// closed the port already.
+void Widget::sltPortLost()
+{
+    ui->pushButton->setChecked(false);
+    showPortClosed();
+}
+
+namespace {
+
+// A pump button reads what its next press will do.
+void showPumpState(QPushButton *button, bool on)
+{
+    button->setText(on ? QStringLiteral("关泵") : QStringLiteral("开泵"));
+}
+
+} // namespace
+
+void Widget::on_pushButton_7_clicked(bool checked)
+{
+    showPumpState(ui->pushButton_7, checked);
+    cmdServer->switchLaserPump(checked);
+}
+
+void Widget::on_pushButton_10_clicked(bool checked)
+{
+    showPumpState(ui->pushButton_10, checked);
+    cmdServer->switchRamanPump(checked);
+}
+
+void Widget::on_pushButton_8_clicked(bool checked)
+{
+    showPumpState(ui->pushButton_8, checked);
+    cmdServer->switchProbeEdfaPump(checked);
+}
+
+void Widget::on_pushButton_12_clicked(bool checked)
+{
+    showPumpState(ui->pushButton_12, checked);
+    cmdServer->switchPulseEdfaPump(checked);
+}
+
+void Widget::on_pushButton_3_clicked()
+{
+    cmdServer->requestStatus();
+}
+
+void Widget::on_pushButton_4_clicked()
+{
+    cmdServer->requestParameters();
+}
+
+void Widget::on_pushButton_2_clicked(bool checked)
+{
+    if (checked)
+        refreshTimer.start(kRefreshIntervalMs);
+    else
+        refreshTimer.stop();
+}
+
+void Widget::sltTimeOut()
+{
+    on_pushButton_3_clicked();
+}
+
+void Widget::on_comboBox_activated(const QString &arg1)
+{
+    cmdServer->setPortName(arg1);
+}
+
+void Widget::on_pushButton_5_clicked()
+{
+    cmdServer->setLaserCurrent(quint16(ui->spinBox->value()));
+}
+
+void Widget::on_pushButton_6_clicked()
+{
+    cmdServer->setProbeEdfaCurrent(quint16(ui->spinBox_2->value()));
+}
+
+void Widget::on_pushButton_11_clicked()
+{
+    cmdServer->setPulseEdfaCurrent(quint16(ui->spinBox_4->value()));
+}
+
+void Widget::on_pushButton_9_clicked()
+{
+    cmdServer->setRamanCurrent(quint16(ui->spinBox_3->value()));
+}
+
+void Widget::processResponse(QByteArray bdata)
+{
+    const QString hex = QString::fromLatin1(bdata.toHex());
+    ui->textEdit->setPlainText(hex);
+
+    if (!dvs::isValidResponseHeader(bdata) || bdata.size() <= 6)
+        return;
+    switch (quint8(bdata.at(6))) {
+    case dvs::kParameterQuery:
+        qDebug().noquote() << hex;
+        showParameters(bdata);
+        break;
+    case dvs::kStatusQuery:
+        showStatus(bdata);
+        break;
+    default:
+        break;
+    }
+}
+
+// A frame too short to hold every field is shown in hex only.
+void Widget::showParameters(const QByteArray &frame)
+{
+    dvs::SetPoints setPoints;
+    if (!dvs::decodeParameters(frame, &setPoints))
+        return;
+    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays)
+        (ui->*display.spinBox)->setValue(setPoints[size_t(display.device)]);
+}
+
+void Widget::showStatus(const QByteArray &frame)
+{
+    dvs::StatusReadings readings;
+    if (!dvs::decodeStatus(frame, &readings))
+        return;
+    for (const panel::StatusDisplay &display : panel::kStatusDisplays) {
+        const double value = readings[size_t(display.field)];
+        (ui->*display.label)->setText(QString::fromUtf8(display.format).arg(value));
+        if (display.debugLabel)
+            qDebug() << display.debugLabel << value;
+    }
 }

@@ -1,14 +1,21 @@
 #ifndef DVS_PANEL_WIDGET_H
 #define DVS_PANEL_WIDGET_H
 
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+
+class CmdServer;
+class QPushButton;
 
 namespace Ui {
 class Widget;
 }
 
-// The panel's one window: the form of the status group, the parameter group,
-// the bottom row and the log box.
+// The panel's one window and the controller behind it: it maps every press of
+// the operator to one command of the serial link and shows what the module
+// answers.
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -17,8 +24,36 @@ public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
+private slots:
+    void on_pushButton_clicked(bool checked);
+    void on_pushButton_7_clicked(bool checked);
+    void on_pushButton_10_clicked(bool checked);
+    void on_pushButton_8_clicked(bool checked);
+    void on_pushButton_12_clicked(bool checked);
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_2_clicked(bool checked);
+    void sltTimeOut();
+    void on_comboBox_activated(const QString &arg1);
+    void processResponse(QByteArray bdata);
+    void on_pushButton_5_clicked();
+    void on_pushButton_6_clicked();
+    void on_pushButton_11_clicked();
+    void on_pushButton_9_clicked();
+    void sltPortLost();
+
 private:
+    void applyTheme();
+    void setUpSupportLink();
+    void fillPortList();
+    void showPortOpen();
+    void showPortClosed();
+    void showParameters(const QByteArray &frame);
+    void showStatus(const QByteArray &frame);
+
     Ui::Widget *ui;
+    QTimer refreshTimer;
+    CmdServer *cmdServer;
 };
 
 #endif // DVS_PANEL_WIDGET_H

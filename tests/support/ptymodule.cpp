@@ -49,8 +49,16 @@ bool PtyModule::isOpen() const { return m_master >= 0; }
 
 QString PtyModule::devicePath() const { return m_path; }
 
+termios PtyModule::lineSettings() const
+{
+    termios tio {};
+    tcgetattr(m_slave, &tio);
+    return tio;
+}
+
 void PtyModule::write(const QByteArray &bytes)
 {
+    int queuedBefore = pendingForHost();
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0 && m_master >= 0) {
@@ -61,23 +69,39 @@ void PtyModule::write(const QByteArray &bytes)
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return;
         } else {
-            processEventsBriefly(); // let the host drain the line
+            processEventsBriefly(); // the line is full: let the host drain it
+            queuedBefore = -1;
         }
     }
+    // The kernel hands bytes from master to slave asynchronously. Wait until
+    // all of them are there, so that one write is one arrival for the host;
+    // the host cannot read meanwhile, since no events are processed here.
+    if (queuedBefore < 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (pendingForHost() < queuedBefore + bytes.size() && timer.elapsed() < 2000)
+        usleep(100);
+}
+
+int PtyModule::pendingForHost() const
+{
+    int pending = 0;
+    if (m_slave < 0 || ioctl(m_slave, FIONREAD, &pending) != 0)
+        return 0;
+    return pending;
 }
 
 bool PtyModule::waitUntilRead(int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
-        int pending = 0;
-        if (ioctl(m_slave, FIONREAD, &pending) != 0 || pending == 0)
-            return true;
+    while (pendingForHost() > 0) {
         if (timer.elapsed() > timeoutMs)
             return false;
         processEventsBriefly();
     }
+    return true;
 }
 
 QByteArray PtyModule::readAvailable()

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <termios.h>
+
 class PtyModule
 {
 public:
@@ -15,8 +17,11 @@ public:
 
     bool isOpen() const;
     QString devicePath() const; // "/dev/pts/N"
+    // The line settings as the host left them on the device.
+    termios lineSettings() const;
 
-    // Module to host; waits while the line is full.
+    // Module to host. Returns once the bytes are readable on the host's side,
+    // so that bytes written in one call arrive together.
     void write(const QByteArray &bytes);
     // Processes Qt events until the host has read everything written to it
     // so far; false on time-out.
@@ -32,6 +37,7 @@ public:
 
 private:
     QByteArray readUpTo(int max);
+    int pendingForHost() const; // written by the module, not yet read by the host
 
     int m_master = -1;
     int m_slave = -1;

@@ -1,0 +1,105 @@
+#include "device/cmdserver.h"
+
+using dvs::Device;
+
+CmdServer::CmdServer(QObject *parent)
+    : QObject(parent),
+      serialPort(new QSerialPort(this)),
+      portName(QStringLiteral("COM1"))
+{
+    serialPort->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setPortName(QStringLiteral("COM5"));
+    connect(serialPort, &QSerialPort::readyRead, this, &CmdServer::sltReadData);
+    connect(serialPort, &QSerialPort::errorOccurred, this, &CmdServer::sltPortError);
+}
+
+// The port is a child: its destructor closes the device and releases its lock.
+CmdServer::~CmdServer() = default;
+
+void CmdServer::setPortName(const QString &name)
+{
+    portName = name;
+    serialPort->setPortName(name);
+}
+
+bool CmdServer::openPort()
+{
+    return serialPort->open(QIODevice::ReadWrite);
+}
+
+void CmdServer::closePort()
+{
+    serialPort->close();
+}
+
+bool CmdServer::isPortOpen() const
+{
+    return serialPort->isOpen();
+}
+
+void CmdServer::sltReadData()
+{
+    recvBuffer.append(serialPort->readAll());
+    // A receiver may send a command and so clear the buffer; next() then stops.
+    QByteArray frame;
+    while (recvBuffer.next(&frame))
+        emit sig_sendResponse(frame);
+}
+
+void CmdServer::send(quint8 code, quint16 value, BufferOnSend buffer)
+{
+    if (buffer == BufferOnSend::Clear)
+        recvBuffer.clear();
+    // A closed port takes nothing; the command is lost without a word.
+    if (serialPort->isOpen())
+        serialPort->write(dvs::commandFrame(code, value));
+}
+
+void CmdServer::switchPump(Device device, bool on)
+{
+    send(on ? dvs::pumpOnCode(device) : dvs::pumpOffCode(device), 0);
+}
+
+void CmdServer::switchLaserPump(bool on) { switchPump(Device::Laser, on); }
+void CmdServer::switchProbeEdfaPump(bool on) { switchPump(Device::ProbeEdfa, on); }
+void CmdServer::switchPulseEdfaPump(bool on) { switchPump(Device::PulseEdfa, on); }
+void CmdServer::switchRamanPump(bool on) { switchPump(Device::Raman, on); }
+
+// The laser set-point is the one command that leaves an unfinished reply in place.
+void CmdServer::setLaserCurrent(quint16 value)
+{
+    send(dvs::setPointCode(Device::Laser), value, BufferOnSend::Keep);
+}
+
+void CmdServer::setProbeEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::ProbeEdfa), value); }
+void CmdServer::setPulseEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::PulseEdfa), value); }
+void CmdServer::setRamanCurrent(quint16 value) { send(dvs::setPointCode(Device::Raman), value); }
+void CmdServer::requestParameters() { send(dvs::kParameterQuery, 0); }
+void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
+
+// A device that went away makes the port report read or resource errors
+// without end, which spins the event loop. The port is closed from the event
+// loop rather than from inside its own notification. Other errors, such as
+// modem-line calls that a pseudo-terminal does not support, are harmless.
+void CmdServer::sltPortError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!serialPort->isOpen() || portLossPending)
+        return;
+    portLossPending = true;
+    QMetaObject::invokeMethod(this, &CmdServer::dropLostPort, Qt::QueuedConnection);
+}
+
+void CmdServer::dropLostPort()
+{
+    portLossPending = false;
+    if (!serialPort->isOpen())
+        return; // closed by its owner meanwhile
+    serialPort->close();
+    emit sig_portLost();
+}

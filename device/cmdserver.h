@@ -1,0 +1,65 @@
+// The serial link to the module: owns the port, writes one command frame per
+// operator command, and hands every response frame that arrives to
+// sig_sendResponse, one emission per frame, in order.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include "device/protocol.h"
+#include "device/responseframer.h"
+
+class CmdServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CmdServer(QObject *parent = nullptr);
+    ~CmdServer() override;
+
+    // Applies at the next openPort(); an open port stays on its device.
+    void setPortName(const QString &name);
+    bool openPort(); // read-write; the open's own result
+    void closePort();
+    bool isPortOpen() const;
+    // Bytes received and not yet handed out as a frame or dropped.
+    int pendingBytes() const { return recvBuffer.buffered(); }
+
+    // Each writes one command frame; all but setLaserCurrent first drop any
+    // unfinished reply, so it cannot be joined to the answer of this command.
+    void switchLaserPump(bool on);
+    void switchProbeEdfaPump(bool on);
+    void switchPulseEdfaPump(bool on);
+    void switchRamanPump(bool on);
+    void setLaserCurrent(quint16 value);
+    void setProbeEdfaCurrent(quint16 value);
+    void setPulseEdfaCurrent(quint16 value);
+    void setRamanCurrent(quint16 value);
+    void requestParameters();
+    void requestStatus();
+
+    static quint16 crc16(const uchar *data, int length) { return dvs::crc16(data, length); }
+
+signals:
+    void filterIdChange(int id);
+    void sig_sendResponse(QByteArray frame);
+    // The open device went away (adapter unplugged, far end closed); the port
+    // has been closed. Once per loss.
+    void sig_portLost();
+
+public slots:
+    void sltReadData();
+
+private:
+    enum class BufferOnSend { Clear, Keep };
+    void send(quint8 code, quint16 value, BufferOnSend buffer = BufferOnSend::Clear);
+    void switchPump(dvs::Device device, bool on);
+    void sltPortError(QSerialPort::SerialPortError error);
+    void dropLostPort();
+
+    QSerialPort *serialPort;
+    dvs::ResponseFramer recvBuffer;
+    QString portName;
+    bool portLossPending = false;
+};

@@ -1,0 +1,451 @@
+// The working panel end to end: the real window, its port opened by pressing
+// its button, and a module played on the far side of a pseudo-terminal.
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+#include <sys/resource.h>
+
+#include "device/protocol.h"
+#include "tests/panel/panelfixture.h"
+
+namespace {
+
+// A response frame of the given type whose 16-bit words stand at the given offsets.
+QByteArray frameWithWords(quint8 type, int payloadSize, const QVector<QPair<int, quint16>> &words)
+{
+    QByteArray payload(payloadSize, '\0');
+    for (const auto &w : words) {
+        payload[w.first - 7] = char(w.second >> 8);
+        payload[w.first - 6] = char(w.second & 0xFF);
+    }
+    return dvs::responseFrame(type, payload);
+}
+
+QByteArray statusFrame(const QVector<QPair<int, quint16>> &words) { return frameWithWords(dvs::kStatusQuery, 46, words); }
+
+QByteArray parameterFrame(quint16 laser, quint16 probe, quint16 pulse, quint16 raman)
+{
+    return frameWithWords(dvs::kParameterQuery, 8, {{7, laser}, {9, probe}, {11, pulse}, {13, raman}});
+}
+
+const char *const kValueLabels[] = {
+    "label_240", "label_196", "label_102", "label_32", "label_8", "label_2", "label_28", "label_30", "label_26", "label_4",
+    "label_74", "label_132", "label_10", "label_6", "label_76", "label_134", "label_12", "label_242", "label_204",
+};
+
+QStringList capturedDebug;
+void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        capturedDebug << message;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsWithPortClosed();
+    void appliesTheBlackThemeApplicationWide();
+    void supportLink();
+    void extraPortsFollowTheSystemPorts();
+    void openAndClose();
+    void failedOpeningWarnsAndReleasesTheButton();
+    void singleRefreshFillsTheReadings_data();
+    void singleRefreshFillsTheReadings();
+    void statusFrameWritesAllNineteenLabels();
+    void autoRefresh();
+    void closingStopsAutoRefresh();
+    void parameterQueryFillsClampedSpinBoxes();
+    void pumpButtonsLatchAcrossReopen_data();
+    void pumpButtonsLatchAcrossReopen();
+    void setButtonsSendTheSpinValue_data();
+    void setButtonsSendTheSpinValue();
+    void unknownFrameTouchesOnlyTheLog();
+    void shortFramesAreShownButNotDecoded();
+    void debugLines();
+    void lostDeviceReleasesThePanel();
+};
+
+void TestPanel::startsWithPortClosed()
+{
+    PanelFixture f;
+    QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
+    QVERIFY(!f.button("pushButton")->isChecked());
+    QVERIFY(f.comboBox()->isEnabled());
+    for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4"})
+        QVERIFY2(!f.button(name)->isEnabled(), name);
+    for (const char *name : {"pushButton", "pushButton_5", "pushButton_6", "pushButton_7", "pushButton_8", "pushButton_9",
+                             "pushButton_10", "pushButton_11", "pushButton_12"})
+        QVERIFY2(f.button(name)->isEnabled(), name);
+    for (const char *name : kValueLabels)
+        QVERIFY(f.label(name)->text().isEmpty());
+}
+
+void TestPanel::appliesTheBlackThemeApplicationWide()
+{
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette(Qt::darkRed));
+    PanelFixture f;
+    const QString sheet = qApp->styleSheet();
+    QVERIFY(sheet.startsWith(QStringLiteral("QPalette{background:#F0F0F0;}")));
+    // Decoded as UTF-8: the label rule's family name comes through intact.
+    QVERIFY(sheet.contains(QStringLiteral("font: 12pt \"微软雅黑\"")));
+    QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
+    QCOMPARE(QApplication::palette(f.button("pushButton")).color(QPalette::Button), QColor(QStringLiteral("#F0F0F0")));
+
+    // The window stands in its 1-pixel frame on a cream background.
+    const QImage image = f.window->grab().toImage();
+    const QRect r = image.rect();
+    for (const QPoint &edge : {QPoint(r.center().x(), 0), QPoint(0, r.center().y()), QPoint(r.right(), r.center().y()),
+                               QPoint(r.center().x(), r.bottom())})
+        QCOMPARE(image.pixelColor(edge), QColor(QStringLiteral("#575757")));
+    QCOMPARE(image.pixelColor(2, 2), QColor(255, 252, 244));
+}
+
+void TestPanel::supportLink()
+{
+    PanelFixture f;
+    QLabel *link = f.label("label_13");
+    QVERIFY(link->openExternalLinks());
+    QCOMPARE(link->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    const QString text = link->text();
+    QVERIFY(text.contains(QStringLiteral("color: red; text-decoration: none")));
+    QRegularExpression href(QStringLiteral("href=\"(https://[^\"]+)\""));
+    const auto match = href.match(text);
+    QVERIFY(match.hasMatch());
+    const QUrl url(match.captured(1));
+    QCOMPARE(url.path(), QStringLiteral("/dvs-module"));
+    QVERIFY(text.contains(QStringLiteral(">技术支持:") + url.host() + QStringLiteral("</a>")));
+    QCOMPARE(Qt::mightBeRichText(text), true);
+}
+
+void TestPanel::extraPortsFollowTheSystemPorts()
+{
+    const QString sep = QString(QDir::listSeparator());
+    PanelFixture f(QStringLiteral("/dev/first") + sep + sep + QStringLiteral("/dev/second"));
+    QComboBox *box = f.comboBox();
+    QVERIFY(box->count() >= 2);
+    QCOMPARE(box->itemText(box->count() - 2), QStringLiteral("/dev/first"));
+    QCOMPARE(box->itemText(box->count() - 1), QStringLiteral("/dev/second"));
+}
+
+void TestPanel::openAndClose()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    QCOMPARE(f.button("pushButton")->text(), QStringLiteral("关闭串口"));
+    QVERIFY(!f.comboBox()->isEnabled());
+    for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4"})
+        QVERIFY2(f.button(name)->isEnabled(), name);
+
+    // The port is really open: a single refresh reaches the module.
+    f.click("pushButton_3");
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
+
+    f.click("pushButton");
+    QVERIFY(!f.button("pushButton")->isChecked());
+    QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
+    QVERIFY(f.comboBox()->isEnabled());
+    for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4"})
+        QVERIFY2(!f.button(name)->isEnabled(), name);
+
+    // Closed: a pump command no longer reaches the module.
+    f.click("pushButton_7");
+    QVERIFY(f.module.readFor(200).isEmpty());
+}
+
+void TestPanel::failedOpeningWarnsAndReleasesTheButton()
+{
+    PanelFixture f(QStringLiteral("/dev/dvs-no-such-port"));
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    f.pressOpen();
+    QCOMPARE(title, QStringLiteral("警告"));
+    QCOMPARE(text, QStringLiteral("串口打开失败！"));
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!f.button("pushButton")->isChecked());
+    QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
+    QVERIFY(f.comboBox()->isEnabled());
+    QVERIFY(!f.button("pushButton_3")->isEnabled());
+}
+
+void TestPanel::singleRefreshFillsTheReadings_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("laser power, signed word") << 15 << 0xFFFF << "label_8" << "-100.01 dbm";
+    QTest::newRow("Raman power, same word unsigned") << 9 << 0xFFFF << "label_196" << "555.35 dbm";
+    QTest::newRow("power 10000") << 11 << 10000 << "label_102" << "0 dbm";
+    QTest::newRow("power 10001") << 13 << 10001 << "label_32" << "0.01 dbm";
+    QTest::newRow("power 9000") << 15 << 9000 << "label_8" << "-10 dbm";
+    QTest::newRow("cooler 9950") << 39 << 9950 << "label_6" << "-5 ma";
+    QTest::newRow("cooler 10123") << 49 << 10123 << "label_242" << "12.3 ma";
+    QTest::newRow("module temperature 1253") << 51 << 1253 << "label_204" << "25.3 ℃";
+    QTest::newRow("module temperature 0") << 51 << 0 << "label_204" << "-100 ℃";
+    QTest::newRow("temperature 250") << 29 << 250 << "label_4" << "25 ℃";
+    QTest::newRow("temperature 65535") << 7 << 65535 << "label_240" << "6553.5 ℃";
+    QTest::newRow("current 1234") << 27 << 1234 << "label_26" << "123.4 ma";
+}
+
+void TestPanel::singleRefreshFillsTheReadings()
+{
+    QFETCH(int, offset);
+    QFETCH(int, raw);
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.click("pushButton_3");
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
+    const QByteArray frame = statusFrame({{offset, quint16(raw)}});
+    f.module.write(frame);
+    QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(frame.toHex()));
+    QCOMPARE(f.label(label.toUtf8().constData())->text(), shown);
+}
+
+void TestPanel::statusFrameWritesAllNineteenLabels()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    // Each decoded word a distinct temperature-like value; the unused words a marker.
+    QVector<QPair<int, quint16>> words;
+    const int offsets[] = {7, 9, 11, 13, 15, 19, 21, 23, 27, 29, 31, 33, 37, 39, 41, 43, 47, 49, 51};
+    for (int offset : offsets)
+        words.append({offset, quint16(10000 + offset * 10)});
+    for (int unused : {17, 25, 35, 45})
+        words.append({unused, quint16(4321)});
+    const QByteArray frame = statusFrame(words);
+    f.module.write(frame);
+    QTRY_VERIFY(!f.label("label_204")->text().isEmpty());
+    const QStringList expected = {
+        "1007 ℃", "0.9 dbm", "1.1 dbm", "1.3 dbm", "1.5 dbm", "1019 ma", "1021 ma", "1023 ma", "1027 ma", "1029 ℃",
+        "1031 ℃", "1033 ℃", "1037 ℃", "39 ma", "41 ma", "43 ma", "47 ma", "49 ma", "951 ℃",
+    };
+    for (int i = 0; i < 19; ++i)
+        QCOMPARE(f.label(kValueLabels[i])->text(), expected.at(i));
+    for (QLabel *l : f.window->findChildren<QLabel *>())
+        QVERIFY(!l->text().contains(QStringLiteral("432")));
+}
+
+void TestPanel::autoRefresh()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    QElapsedTimer clock;
+    clock.start();
+    f.click("pushButton_2");
+    QVERIFY(f.button("pushButton_2")->isChecked());
+    // The first query goes out one interval after the press, not at once.
+    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
+    const qint64 first = clock.elapsed();
+    QVERIFY2(first >= 900 && first < 2500, qPrintable(QString::number(first)));
+    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
+    const qint64 second = clock.elapsed();
+    QVERIFY2(second - first >= 700, qPrintable(QString::number(second - first)));
+
+    // A single refresh still goes out at once while auto refresh runs.
+    f.click("pushButton_3");
+    QCOMPARE(f.module.readExactly(11, 300), dvs::commandFrame(dvs::kStatusQuery));
+
+    f.click("pushButton_2");
+    QVERIFY(!f.button("pushButton_2")->isChecked());
+    QVERIFY(f.module.readFor(1500).isEmpty());
+}
+
+void TestPanel::closingStopsAutoRefresh()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.click("pushButton_2");
+    f.click("pushButton");
+    QVERIFY(!f.button("pushButton_2")->isChecked());
+    QVERIFY(!f.button("pushButton_2")->isEnabled());
+
+    // Opening again does not resume auto refresh.
+    QVERIFY(f.openPort());
+    QVERIFY(!f.button("pushButton_2")->isChecked());
+    QVERIFY(f.module.readFor(1500).isEmpty());
+}
+
+void TestPanel::parameterQueryFillsClampedSpinBoxes()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.click("pushButton_4");
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::kParameterQuery));
+    f.module.write(parameterFrame(200, 120, 90, 0x044C));
+    QTRY_COMPARE(f.spinBox("spinBox_3")->value(), 1100);
+    QCOMPARE(f.spinBox("spinBox")->value(), 180); // 200 clamped to the laser's maximum
+    QCOMPARE(f.spinBox("spinBox_2")->value(), 120);
+    QCOMPARE(f.spinBox("spinBox_4")->value(), 90);
+    // Showing set-points sends nothing back.
+    QVERIFY(f.module.readFor(200).isEmpty());
+}
+
+void TestPanel::pumpButtonsLatchAcrossReopen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("device");
+    QTest::newRow("laser") << "pushButton_7" << int(dvs::Device::Laser);
+    QTest::newRow("probe EDFA") << "pushButton_8" << int(dvs::Device::ProbeEdfa);
+    QTest::newRow("pulse EDFA") << "pushButton_12" << int(dvs::Device::PulseEdfa);
+    QTest::newRow("Raman") << "pushButton_10" << int(dvs::Device::Raman);
+}
+
+void TestPanel::pumpButtonsLatchAcrossReopen()
+{
+    QFETCH(QString, button);
+    QFETCH(int, device);
+    const QByteArray name = button.toUtf8();
+    const auto d = dvs::Device(device);
+
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.click(name.constData());
+    QVERIFY(f.button(name.constData())->isChecked());
+    QCOMPARE(f.button(name.constData())->text(), QStringLiteral("关泵"));
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::pumpOnCode(d)));
+
+    f.click("pushButton");
+    QVERIFY(f.openPort());
+    QVERIFY(f.button(name.constData())->isChecked());
+    QCOMPARE(f.button(name.constData())->text(), QStringLiteral("关泵"));
+
+    f.click(name.constData());
+    QVERIFY(!f.button(name.constData())->isChecked());
+    QCOMPARE(f.button(name.constData())->text(), QStringLiteral("开泵"));
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::pumpOffCode(d)));
+}
+
+void TestPanel::setButtonsSendTheSpinValue_data()
+{
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("value");
+    QTest::newRow("laser 100") << "spinBox" << "pushButton_5" << int(dvs::Device::Laser) << 100;
+    QTest::newRow("probe EDFA 150") << "spinBox_2" << "pushButton_6" << int(dvs::Device::ProbeEdfa) << 150;
+    QTest::newRow("pulse EDFA 37") << "spinBox_4" << "pushButton_11" << int(dvs::Device::PulseEdfa) << 37;
+    QTest::newRow("Raman 1100") << "spinBox_3" << "pushButton_9" << int(dvs::Device::Raman) << 1100;
+    QTest::newRow("Raman untouched sends 0") << "" << "pushButton_9" << int(dvs::Device::Raman) << 0;
+}
+
+void TestPanel::setButtonsSendTheSpinValue()
+{
+    QFETCH(QString, spin);
+    QFETCH(QString, button);
+    QFETCH(int, device);
+    QFETCH(int, value);
+
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    if (!spin.isEmpty())
+        f.spinBox(spin.toUtf8().constData())->setValue(value);
+    f.click(button.toUtf8().constData());
+    QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::setPointCode(dvs::Device(device)), quint16(value)));
+}
+
+void TestPanel::unknownFrameTouchesOnlyTheLog()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.module.write(statusFrame({{7, 253}}));
+    QTRY_COMPARE(f.label("label_240")->text(), QStringLiteral("25.3 ℃"));
+    f.spinBox("spinBox_2")->setValue(42);
+
+    // A 12-byte frame of type 5.
+    const QByteArray unknown = QByteArray::fromHex("aa55ffffff0105") + QByteArray::fromHex("0102030405");
+    f.module.write(unknown);
+    QTRY_COMPARE(f.log()->toPlainText(), QStringLiteral("aa55ffffff01050102030405"));
+    QCOMPARE(f.label("label_240")->text(), QStringLiteral("25.3 ℃"));
+    QCOMPARE(f.spinBox("spinBox_2")->value(), 42);
+}
+
+void TestPanel::shortFramesAreShownButNotDecoded()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.spinBox("spinBox")->setValue(7);
+
+    // A status frame with room for only a few words, and a parameter frame with L = 1.
+    const QByteArray shortStatus = dvs::responseFrame(dvs::kStatusQuery, QByteArray::fromHex("00fa00fa00fa00fa00fa"));
+    f.module.write(shortStatus);
+    QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(shortStatus.toHex()));
+    for (const char *name : kValueLabels)
+        QVERIFY(f.label(name)->text().isEmpty());
+
+    const QByteArray shortParameters = dvs::responseFrame(dvs::kParameterQuery, QByteArray::fromHex("0064006400"));
+    f.module.write(shortParameters);
+    QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(shortParameters.toHex()));
+    QCOMPARE(f.spinBox("spinBox")->value(), 7);
+}
+
+void TestPanel::debugLines()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    capturedDebug.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+
+    f.module.write(statusFrame({{27, 1234}, {31, 253}}));
+    QTRY_COMPARE(f.label("label_26")->text(), QStringLiteral("123.4 ma"));
+    const QStringList afterStatus = capturedDebug;
+
+    const QByteArray parameters = parameterFrame(1, 2, 3, 4);
+    f.module.write(parameters);
+    QTRY_COMPARE(f.spinBox("spinBox_3")->value(), 4);
+    const QStringList afterParameters = capturedDebug.mid(afterStatus.size());
+
+    f.module.write(QByteArray::fromHex("aa55ffffff0105") + QByteArray(5, '\1'));
+    QTRY_VERIFY(f.log()->toPlainText().startsWith(QStringLiteral("aa55ffffff0105")));
+    const int afterUnknown = capturedDebug.size();
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(afterStatus, QStringList({QStringLiteral("探测edfa电流 123.4"), QStringLiteral("脉冲edfa温度 25.3")}));
+    QCOMPARE(afterParameters, QStringList({QString::fromLatin1(parameters.toHex())}));
+    QCOMPARE(afterUnknown, afterStatus.size() + afterParameters.size());
+}
+
+void TestPanel::lostDeviceReleasesThePanel()
+{
+    PanelFixture f;
+    QVERIFY(f.openPort());
+    f.click("pushButton_2");
+    f.module.closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.button("pushButton")->isChecked(), 5000);
+    QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
+    QVERIFY(f.comboBox()->isEnabled());
+    QVERIFY(!f.button("pushButton_2")->isChecked());
+    QVERIFY(!f.button("pushButton_3")->isEnabled());
+
+    // Nothing keeps spinning once the panel has let go of the device.
+    const double before = cpuSeconds();
+    QTest::qWait(1000);
+    const double used = cpuSeconds() - before;
+    QVERIFY2(used < 0.3, qPrintable(QString::number(used)));
+}
+
+QTEST_MAIN(TestPanel)
+#include "tst_panel.moc"
