@@ -30,6 +30,13 @@ struct SimOnPty {
     bool isReady() const { return host && host->isOpen(); }
 };
 
+sim::FaultOptions withFault(bool sim::FaultOptions::*flag)
+{
+    sim::FaultOptions faults;
+    faults.*flag = true;
+    return faults;
+}
+
 constexpr int kStatusLength = dvs::kStatusFrameMinLength;
 
 } // namespace
@@ -113,9 +120,7 @@ void TstSimLine::garbageAndUnknownFramesPrecedeAnswers()
 
 void TstSimLine::splitAnswerArrivesInTwoParts()
 {
-    sim::FaultOptions faults;
-    faults.split = true;
-    SimOnPty bench(faults);
+    SimOnPty bench(withFault(&sim::FaultOptions::split));
     QVERIFY(bench.isReady());
     bench.host->send(dvs::kStatusQuery);
     QVERIFY(bench.host->waitForBytes(kStatusLength));
@@ -128,9 +133,7 @@ void TstSimLine::splitAnswerArrivesInTwoParts()
 
 void TstSimLine::doubledAnswerArrivesInOneRead()
 {
-    sim::FaultOptions faults;
-    faults.doubled = true;
-    SimOnPty bench(faults);
+    SimOnPty bench(withFault(&sim::FaultOptions::doubled));
     QVERIFY(bench.isReady());
     bench.host->send(dvs::kParameterQuery);
     QVERIFY(bench.host->waitForBytes(dvs::kParameterFrameMinLength + kStatusLength));
@@ -144,9 +147,7 @@ void TstSimLine::doubledAnswerArrivesInOneRead()
 
 void TstSimLine::silentModuleReadsButNeverAnswers()
 {
-    sim::FaultOptions faults;
-    faults.silent = true;
-    SimOnPty bench(faults);
+    SimOnPty bench(withFault(&sim::FaultOptions::silent));
     QVERIFY(bench.isReady());
     bench.host->send(dvs::kStatusQuery);
     bench.host->send(dvs::pumpOnCode(dvs::Device::Raman));
@@ -158,9 +159,7 @@ void TstSimLine::silentModuleReadsButNeverAnswers()
 
 void TstSimLine::floodCountsEveryFrameWritten()
 {
-    sim::FaultOptions faults;
-    faults.flood = true;
-    SimOnPty bench(faults);
+    SimOnPty bench(withFault(&sim::FaultOptions::flood));
     QVERIFY(bench.isReady());
     bench.host->send(dvs::pumpOnCode(dvs::Device::Laser)); // the first command starts it
     QVERIFY(bench.host->waitForBytes(kStatusLength));
