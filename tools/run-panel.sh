@@ -1,8 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the panel.
+# Installs what is missing, builds, and starts the panel beside a simulated
+# module on a new pseudo-terminal: the panel's port list shows that device
+# last. The simulator prints a line per command it receives and stops with
+# the panel. DVS_SIM_ARGS passes options to it (e.g. "--flood --quiet").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
-exec build/app/dvs-panel "$@"
+
+read -ra sim_args <<<"${DVS_SIM_ARGS:-}"
+exec 3< <(exec build/tools/sim/dvs-module-sim --pty "${sim_args[@]}")
+sim_pid=$!
+stop_simulator() {
+  kill -TERM "$sim_pid" 2>/dev/null || true
+  wait "${echo_pid:-}" 2>/dev/null || true # its summary line reaches the terminal
+}
+trap stop_simulator EXIT
+
+# Its first line is the device the panel opens.
+if ! read -r -t 10 device <&3; then
+  echo "run-panel: the simulated module did not start" >&2
+  exit 1
+fi
+echo "run-panel: simulated module on $device (the last entry of the port list)"
+cat <&3 &
+echo_pid=$!
+
+DVS_EXTRA_PORTS="${DVS_EXTRA_PORTS:+$DVS_EXTRA_PORTS:}$device" build/app/dvs-panel "$@"

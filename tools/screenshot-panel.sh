@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the panel with live values: under Xvfb it
+# starts the simulated module and the panel, picks the simulator's device
+# (the last entry of the port list), opens it, fetches the set-points,
+# switches the laser pump on and refreshes, then saves the screen.
+#   tools/screenshot-panel.sh [OUT.png]     (default docs/panel.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" != "--inside-xvfb" ]; then
+  out=${1:-docs/panel.png}
+  bash tools/setup.sh
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build >/dev/null
+  mkdir -p "$(dirname "$out")"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-xvfb "$out"
+fi
+out=$2
+
+exec 3< <(exec build/tools/sim/dvs-module-sim --pty --quiet)
+sim_pid=$!
+read -r -t 10 device <&3
+DVS_EXTRA_PORTS=$device build/app/dvs-panel 2>/dev/null &
+panel_pid=$!
+trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
+
+win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
+sleep 1 # the first paint
+
+# Points inside the widgets, from the window's top-left corner; the form's
+# layout puts them there at its natural size.
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+xdotool windowfocus --sync "$win" # keys reach the combo box's list only with focus
+click 57 329                      # the port list
+xdotool key End Return
+sleep 0.3
+click 150 329 # 打开串口
+click 408 329 # 获取参数
+click 459 243 # the laser's 开泵
+sleep 1.2     # its current reaches the set-point
+click 322 329 # 单次刷新
+sleep 0.5
+import -window root -crop "$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')+0+0" "$out"
+echo "screenshot-panel: wrote $out"

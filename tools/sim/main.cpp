@@ -1,0 +1,115 @@
+// dvs-module-sim: plays the DVS module on a serial port or a new
+// pseudo-terminal, printing one line per command received and, on exit, a
+// summary of what it sent.
+#include "tools/sim/modulesimulator.h"
+#include "tools/sim/options.h"
+
+#include <QCoreApplication>
+#include <QSerialPort>
+
+#include <cstdio>
+
+#ifdef DVS_SIM_HAS_PTY
+#include "tools/sim/ptyline.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void printLine(const QString &line)
+{
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+#ifdef DVS_SIM_HAS_PTY
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so the summary is printed.
+void quitOnSignals(QCoreApplication *app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+#else
+void quitOnSignals(QCoreApplication *) {} // the console's Ctrl+C ends the process
+#endif
+
+QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
+{
+#ifdef DVS_SIM_HAS_PTY
+    if (options.pty) {
+        auto *pty = new sim::PtyLine(parent);
+        if (!pty->openPair())
+            return nullptr;
+        printLine(pty->devicePath()); // the first line: scripts read the device from it
+        return pty;
+    }
+#endif
+    auto *port = new QSerialPort(options.portName, parent);
+    port->setBaudRate(QSerialPort::Baud115200);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite))
+        return nullptr;
+    printLine(QStringLiteral("listening on %1").arg(port->portName()));
+    return port;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    sim::SimOptions options;
+    QString error;
+    if (!sim::parseOptions(app.arguments(), &options, &error)) {
+        std::fprintf(stderr, "dvs-module-sim: %s\n", qPrintable(error));
+        return 2;
+    }
+    QIODevice *line = openLine(options, &app);
+    if (!line) {
+        std::fprintf(stderr, "dvs-module-sim: cannot open the line\n");
+        return 1;
+    }
+    quitOnSignals(&app);
+
+    sim::ModuleSimulator simulator(line, options.faults, options.seed);
+    if (!options.quiet)
+        QObject::connect(&simulator, &sim::ModuleSimulator::commandLine, &printLine);
+    QObject::connect(&simulator, &sim::ModuleSimulator::notice, &printLine);
+    QObject::connect(&simulator, &sim::ModuleSimulator::vanished, &app, &QCoreApplication::quit);
+
+    const int result = app.exec();
+    // Frames counted as sent must reach the host before the line closes.
+    if (auto *port = qobject_cast<QSerialPort *>(line))
+        port->waitForBytesWritten(1000);
+#ifdef DVS_SIM_HAS_PTY
+    if (auto *pty = qobject_cast<sim::PtyLine *>(line))
+        pty->waitUntilRead(1000);
+#endif
+    printLine(simulator.summary());
+    return result;
+}

@@ -1,0 +1,68 @@
+#include "tools/sim/options.h"
+
+#include <QCommandLineParser>
+
+namespace sim {
+
+namespace {
+
+struct Switch {
+    const char *name;
+    const char *help;
+    bool FaultOptions::*flag;
+};
+
+const Switch kFaultSwitches[] = {
+    {"garbage", "Random bytes before each answer.", &FaultOptions::garbage},
+    {"split", "Each answer cut in two writes with a pause between.", &FaultOptions::split},
+    {"double", "Each answer and an extra status frame in one write.", &FaultOptions::doubled},
+    {"flood", "Unsolicited status frames at line rate once the first command arrives.", &FaultOptions::flood},
+    {"unknown-type", "A frame of an unknown type before each answer.", &FaultOptions::unknownType},
+    {"silent", "Read commands but never answer.", &FaultOptions::silent},
+};
+
+} // namespace
+
+bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays the DVS module on a serial line."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial port to open."), QStringLiteral("name"));
+    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal; its path is the first line printed."));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No line per command."));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the readings' noise."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption vanish(QStringLiteral("vanish-after"), QStringLiteral("Close the line after this many seconds."), QStringLiteral("seconds"));
+    parser.addOptions({port, pty, quiet, seed, vanish});
+    for (const Switch &s : kFaultSwitches)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(s.name), QString::fromLatin1(s.help)));
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(); // exits
+    out->portName = parser.value(port);
+    out->pty = parser.isSet(pty);
+    out->quiet = parser.isSet(quiet);
+    for (const Switch &s : kFaultSwitches)
+        out->faults.*s.flag = parser.isSet(QString::fromLatin1(s.name));
+    bool ok = true;
+    out->seed = parser.value(seed).toUInt(&ok);
+    if (ok && parser.isSet(vanish)) {
+        out->faults.vanishAfterSeconds = parser.value(vanish).toInt(&ok);
+        ok = ok && out->faults.vanishAfterSeconds > 0;
+    }
+    if (!ok) {
+        *error = QStringLiteral("--seed and --vanish-after take positive whole numbers");
+        return false;
+    }
+    if (out->pty == !out->portName.isEmpty()) {
+        *error = QStringLiteral("give exactly one of --pty and --port NAME");
+        return false;
+    }
+    return true;
+}
+
+} // namespace sim

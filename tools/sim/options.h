@@ -1,0 +1,22 @@
+// The simulator's command line.
+#pragma once
+
+#include "tools/sim/faults.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+struct SimOptions {
+    QString portName; // --port NAME: a real serial port
+    bool pty = false; // --pty: a new pseudo-terminal
+    bool quiet = false;
+    quint32 seed = 1;
+    FaultOptions faults;
+};
+
+// False with a message when the arguments make no sense; exits for --help.
+bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error);
+
+} // namespace sim

@@ -1,0 +1,94 @@
+#include "tools/sim/ptyline.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+PtyLine::PtyLine(QObject *parent) : QIODevice(parent) {}
+
+PtyLine::~PtyLine()
+{
+    close();
+}
+
+bool PtyLine::openPair()
+{
+    if (isOpen() || openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+        return false;
+    // Raw before the host opens it: no echo, no translation of bytes written early.
+    termios tio {};
+    tcgetattr(m_slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(m_slave, TCSANOW, &tio);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_path = QString::fromLocal8Bit(ttyname(m_slave));
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &QIODevice::readyRead);
+    return QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+qint64 PtyLine::bytesAvailable() const
+{
+    int pending = 0;
+    if (m_master >= 0)
+        ioctl(m_master, FIONREAD, &pending);
+    return pending + QIODevice::bytesAvailable();
+}
+
+bool PtyLine::waitUntilRead(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    // The slave's input queue holds what the host has not read yet. The kernel
+    // moves written bytes into it a little later, so it must stay empty twice.
+    int emptyChecks = 0;
+    while (m_slave >= 0 && emptyChecks < 2) {
+        int pending = 0;
+        if (ioctl(m_slave, FIONREAD, &pending) != 0)
+            return false;
+        emptyChecks = pending == 0 ? emptyChecks + 1 : 0;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void PtyLine::close()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    for (int *fd : {&m_master, &m_slave}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    QIODevice::close();
+}
+
+qint64 PtyLine::readData(char *data, qint64 maxSize)
+{
+    const ssize_t n = ::read(m_master, data, size_t(maxSize));
+    if (n < 0)
+        return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return n;
+}
+
+qint64 PtyLine::writeData(const char *data, qint64 size)
+{
+    const ssize_t n = ::write(m_master, data, size_t(size));
+    if (n < 0)
+        return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return n;
+}
+
+} // namespace sim
