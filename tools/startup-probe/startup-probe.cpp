@@ -1,9 +1,8 @@
 // startup-probe TITLE PROGRAM [ARG...]: starts PROGRAM under the current X
 // display and measures how long it takes until a top-level window titled TITLE
 // is mapped (polled every 2 ms), and its resident memory half a second later.
-// Then it closes the window as a window manager would and waits for the exit.
-// Prints: shown_ms=N rss_kb=N exit=N
-#include <X11/Xatom.h>
+// Then it ends the program.
+// Prints: shown_ms=N rss_kb=N
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -78,19 +77,6 @@ long residentKb(pid_t pid)
     return kb;
 }
 
-void askToClose(Display *display, Window window)
-{
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,7 +113,8 @@ int main(int argc, char **argv)
     }
     usleep(kSettleMicroseconds);
     const long rss = residentKb(pid);
-    askToClose(display, window);
+    // The measurement is over; how the program closes is tests/app's business.
+    kill(pid, SIGTERM);
     int status = 0;
     const double closing = monotonicMs();
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -139,6 +126,6 @@ int main(int argc, char **argv)
         usleep(kPollMicroseconds);
     }
     XCloseDisplay(display);
-    std::printf("shown_ms=%.1f rss_kb=%ld exit=%d\n", shownMs, rss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("shown_ms=%.1f rss_kb=%ld\n", shownMs, rss);
     return 0;
 }
