@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QSerialPortInfo>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -262,6 +264,8 @@ void Widget::processResponse(QByteArray bdata)
 void Widget::showInLog(const QString &text)
 {
     QTextDocument *document = ui->textEdit->document();
+    // setPlainText writes in the format at the operator's cursor and leaves one plain paragraph.
+    const QTextCharFormat format = ui->textEdit->textCursor().charFormat();
     document->setUndoRedoEnabled(false); // drops the history, as setPlainText does
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -269,10 +273,11 @@ void Widget::showInLog(const QString &text)
     cursor.movePosition(QTextCursor::End);
     // Behind the old text, then the old text goes: a cursor at position 0
     // stays at 0 through both steps.
-    cursor.insertText(text);
+    cursor.insertText(text, format);
     cursor.setPosition(0);
     cursor.setPosition(oldLength, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
     cursor.endEditBlock();
     document->setUndoRedoEnabled(true);
     document->setModified(false);

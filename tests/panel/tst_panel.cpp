@@ -418,10 +418,15 @@ void TestPanel::logShowsOnlyTheLatestFrameFromItsStart()
     selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     f.log()->setTextCursor(selection);
     QVERIFY(f.log()->verticalScrollBar()->value() > 0);
+    // Lines typed in by the operator go as well.
+    QTextCursor typing(f.log()->document());
+    typing.movePosition(QTextCursor::End);
+    typing.insertText(QStringLiteral("\ntyped\nlines"));
 
     const QByteArray next = statusFrame({{7, 253}});
     f.module.write(next);
     QTRY_COMPARE(f.log()->toPlainText(), QString::fromLatin1(next.toHex()));
+    QCOMPARE(f.log()->document()->blockCount(), 1);
     QCOMPARE(f.log()->textCursor().position(), 0);
     QVERIFY(!f.log()->textCursor().hasSelection());
     QCOMPARE(f.log()->verticalScrollBar()->value(), 0);
