@@ -4,6 +4,7 @@
 #   tools/soak.sh [seconds] [form...]     seconds per form, default 60
 # Forms: clean (whole frames), garbage (random bytes between frames), split
 # (every frame written in two parts); default all three, in that order.
+# DVS_BUILD_DIR picks another build (build-asan for the sanitizer build).
 # Per form it prints frames sent and shown, CPU in % of one core and resident
 # memory at start and end. Exits non-zero when a frame is lost (one frame in
 # flight when the module stops is allowed) or a program fails; CPU and memory
