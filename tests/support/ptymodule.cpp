@@ -1,5 +1,7 @@
 #include "tests/support/ptymodule.h"
 
+#include "tools/rawpty/rawpty.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -7,7 +9,6 @@
 #include <climits>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,18 +25,12 @@ void processEventsBriefly()
 
 PtyModule::PtyModule()
 {
-    if (openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
+    RawPty pty;
+    if (!openRawPty(&pty))
         return;
-    }
-    // Raw at once: bytes written before the host opens the port must not be
-    // echoed or translated by the line discipline.
-    termios tio {};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_path = QString::fromLocal8Bit(ttyname(m_slave));
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_path = pty.path;
 }
 
 PtyModule::~PtyModule()

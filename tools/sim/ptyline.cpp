@@ -1,12 +1,13 @@
 #include "tools/sim/ptyline.h"
 
+#include "tools/rawpty/rawpty.h"
+
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,15 +23,12 @@ PtyLine::~PtyLine()
 
 bool PtyLine::openPair()
 {
-    if (isOpen() || openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+    RawPty pty;
+    if (isOpen() || !openRawPty(&pty))
         return false;
-    // Raw before the host opens it: no echo, no translation of bytes written early.
-    termios tio {};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_path = QString::fromLocal8Bit(ttyname(m_slave));
+    m_master = pty.master;
+    m_slave = pty.slave;
+    m_path = pty.path;
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QIODevice::readyRead);
     return QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);
