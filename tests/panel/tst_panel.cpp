@@ -51,6 +51,10 @@ double cpuSeconds()
 
 } // namespace
 
+// The bundle's own registration functions, written by the resource compiler.
+int qInitResources_resources();
+int qCleanupResources_resources();
+
 class TestPanel : public QObject
 {
     Q_OBJECT
@@ -58,6 +62,7 @@ class TestPanel : public QObject
 private slots:
     void startsWithPortClosed();
     void appliesTheBlackThemeApplicationWide();
+    void startsWithoutTheThemeWhenItIsMissing();
     void supportLink();
     void extraPortsFollowTheSystemPorts();
     void openAndClose();
@@ -113,6 +118,22 @@ void TestPanel::appliesTheBlackThemeApplicationWide()
                                QPoint(r.center().x(), r.bottom())})
         QCOMPARE(image.pixelColor(edge), QColor(QStringLiteral("#575757")));
     QCOMPARE(image.pixelColor(2, 2), QColor(255, 252, 244));
+}
+
+void TestPanel::startsWithoutTheThemeWhenItIsMissing()
+{
+    qApp->setStyleSheet(QString());
+    const QPalette before(Qt::darkRed);
+    QApplication::setPalette(before);
+    QVERIFY(qCleanupResources_resources());
+    QVERIFY(!QFile::exists(QStringLiteral(":/qss/black.css")));
+    {
+        PanelFixture f;
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QCOMPARE(QApplication::palette().color(QPalette::Button), before.color(QPalette::Button));
+        QVERIFY(f.openPort()); // the panel works all the same
+    }
+    QVERIFY(qInitResources_resources());
 }
 
 void TestPanel::supportLink()
