@@ -1,0 +1,108 @@
+// Pictures of the real main window after a fixed sequence of status frames,
+// for comparing the window's pixels before and after a change to how it
+// updates. Each frame is handed to processResponse as the link hands it and
+// followed by the event loop's turn (the repaint); after frames 1, 2, 3, 5,
+// 8, 13, 21, 34 and 64 the window is grabbed into DIR/frame-NN.png.
+// With --count it also prints how many paint events each kind of widget got
+// over frames 65 to 128 and the area they covered.
+//   window-shots DIR [--count]
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QTextStream>
+#include <QVector>
+
+#include "device/protocol.h"
+#include "panel/widget.h"
+
+namespace {
+
+constexpr int kStatusPayloadLength = 46;
+
+// Frame n: every reading differs from frame n - 1, with values of different
+// widths (negative, fractional, large), so that labels grow and shrink.
+QByteArray statusFrame(int n)
+{
+    QByteArray payload(kStatusPayloadLength, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((n * 37 + i * 11 + (n % 3) * i * i) & 0xFF);
+    return dvs::responseFrame(dvs::kStatusQuery, payload);
+}
+
+void ignoreDebug(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type != QtDebugMsg)
+        QTextStream(stderr) << msg << '\n';
+}
+
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (counting && event->type() == QEvent::Paint) {
+            const QString kind = QString::fromLatin1(watched->metaObject()->className());
+            const QRegion region = static_cast<QPaintEvent *>(event)->region();
+            qint64 area = 0;
+            for (const QRect &r : region)
+                area += qint64(r.width()) * r.height();
+            events[kind] += 1;
+            pixels[kind] += area;
+        }
+        return false;
+    }
+    bool counting = false;
+    QHash<QString, qint64> events;
+    QHash<QString, qint64> pixels;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        QTextStream(stderr) << "usage: window-shots DIR [--count]\n";
+        return 2;
+    }
+    const QString dir = args.at(1);
+    const bool count = args.contains(QStringLiteral("--count"));
+    QDir().mkpath(dir);
+    qInstallMessageHandler(ignoreDebug);
+
+    Widget window;
+    window.show();
+    QCoreApplication::processEvents();
+    window.grab().save(dir + QStringLiteral("/frame-00.png"));
+
+    const QVector<int> shots = {1, 2, 3, 5, 8, 13, 21, 34, 64};
+    PaintCounter counter;
+    if (count)
+        app.installEventFilter(&counter);
+    const int last = count ? 128 : 64;
+    for (int n = 1; n <= last; ++n) {
+        counter.counting = n > 64;
+        QMetaObject::invokeMethod(&window, "processResponse", Qt::DirectConnection,
+                                  Q_ARG(QByteArray, statusFrame(n)));
+        QCoreApplication::processEvents();
+        counter.counting = false;
+        if (shots.contains(n)
+            && !window.grab().save(dir + QStringLiteral("/frame-%1.png").arg(n, 2, 10, QLatin1Char('0')))) {
+            QTextStream(stderr) << "window-shots: cannot write into " << dir << '\n';
+            return 1;
+        }
+    }
+    if (count) {
+        QTextStream out(stdout);
+        out << "paint events over 64 frames (kind: events, pixels painted)\n";
+        for (auto it = counter.events.cbegin(); it != counter.events.cend(); ++it)
+            out << "  " << it.key() << ": " << it.value() << ", " << counter.pixels.value(it.key()) << '\n';
+        out << "window " << window.width() << 'x' << window.height() << '\n';
+    }
+    return 0;
+}
