@@ -43,7 +43,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (counting && event->type() == QEvent::Paint) {
-            const QString kind = QString::fromLatin1(watched->metaObject()->className());
+            const QString kind = QString::fromLatin1(watched->metaObject()->className()) + (qEnvironmentVariableIsSet("SHOTS_BY_NAME") ? QStringLiteral(" ") + watched->objectName() : QString());
             const QRegion region = static_cast<QPaintEvent *>(event)->region();
             qint64 area = 0;
             for (const QRect &r : region)
@@ -85,12 +85,29 @@ int main(int argc, char **argv)
     if (count)
         app.installEventFilter(&counter);
     const int last = count ? 128 : 64;
+    auto geometries = [&window] {
+        QVector<QRect> all;
+        for (const QWidget *child : window.findChildren<QWidget *>())
+            all.append(child->geometry());
+        return all;
+    };
+    int framesMovingWidgets = 0;
+    int widgetMoves = 0;
     for (int n = 1; n <= last; ++n) {
         counter.counting = n > 64;
+        const QVector<QRect> before = geometries();
         QMetaObject::invokeMethod(&window, "processResponse", Qt::DirectConnection,
                                   Q_ARG(QByteArray, statusFrame(n)));
         QCoreApplication::processEvents();
         counter.counting = false;
+        const QVector<QRect> after = geometries();
+        int moved = 0;
+        for (int i = 0; i < after.size(); ++i)
+            moved += after.at(i) != before.at(i);
+        if (n > 64 && moved > 0) {
+            ++framesMovingWidgets;
+            widgetMoves += moved;
+        }
         if (shots.contains(n)
             && !window.grab().save(dir + QStringLiteral("/frame-%1.png").arg(n, 2, 10, QLatin1Char('0')))) {
             QTextStream(stderr) << "window-shots: cannot write into " << dir << '\n';
@@ -102,6 +119,8 @@ int main(int argc, char **argv)
         out << "paint events over 64 frames (kind: events, pixels painted)\n";
         for (auto it = counter.events.cbegin(); it != counter.events.cend(); ++it)
             out << "  " << it.key() << ": " << it.value() << ", " << counter.pixels.value(it.key()) << '\n';
+        out << "frames that moved or resized a widget: " << framesMovingWidgets << " (" << widgetMoves
+            << " widgets in all)\n";
         out << "window " << window.width() << 'x' << window.height() << '\n';
     }
     return 0;
