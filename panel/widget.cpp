@@ -1,11 +1,8 @@
 #include "panel/widget.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
-#include <QPalette>
 #include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QTextBlockFormat>
@@ -16,6 +13,7 @@
 
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/apptheme.h"
 #include "panel/statusdisplay.h"
 #include "ui_widget.h"
 
@@ -25,11 +23,6 @@ const int kRefreshIntervalMs = 1000;
 
 // Where the operator's click on the support link leads; set at build time.
 const char kSupportUrl[] = DVS_SUPPORT_URL;
-
-// The theme names the application palette's colour in characters 20 to 26,
-// right behind "QPalette{background:".
-const int kPaletteColourIndex = 20;
-const int kPaletteColourLength = 7;
 
 } // namespace
 
@@ -42,7 +35,8 @@ Widget::Widget(QWidget *parent)
     // A QWidget subclass draws its style-sheet background and border only when
     // asked to; without this the theme's window frame would not show.
     setAttribute(Qt::WA_StyledBackground);
-    applyTheme();
+    // Without the theme in the bundle the toolkit's own look stays.
+    panel::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
     setUpSupportLink();
 
     ui->pushButton_2->setEnabled(false);
@@ -60,25 +54,6 @@ Widget::Widget(QWidget *parent)
 Widget::~Widget()
 {
     delete ui;
-}
-
-// The whole application takes the black theme and the palette colour it names;
-// without the theme the toolkit's own look stays.
-void Widget::applyTheme()
-{
-    QFile file(QStringLiteral(":/qss/black.css"));
-    if (!file.open(QFile::ReadOnly))
-        return;
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    // UTF-8, so that the label rule's Chinese font family name survives.
-    const QString sheet = QString::fromUtf8(bytes);
-    qApp->setStyleSheet(sheet);
-    const QString paletteColour = sheet.mid(kPaletteColourIndex, kPaletteColourLength);
-    QApplication::setPalette(QPalette(QColor(paletteColour)));
-    file.close();
 }
 
 void Widget::setUpSupportLink()

@@ -43,7 +43,6 @@ private slots:
     void sltPortLost();
 
 private:
-    void applyTheme();
     void setUpSupportLink();
     void fillPortList();
     void showPortOpen();

@@ -3,28 +3,15 @@
 //   kit-demo info|question|error|input
 // Prints the dialog's result (and the accepted text) when it closes.
 #include <QApplication>
-#include <QFile>
-#include <QPalette>
 #include <QTextStream>
 
+#include "panel/apptheme.h"
 #include "uikit/appinit.h"
 #include "uikit/appsetup.h"
 #include "uikit/frminputbox.h"
 #include "uikit/frmmessagebox.h"
 
 namespace {
-
-// The theme is UTF-8 (its label font name is Chinese); its first rule names
-// the palette colour at characters 20 to 26.
-void applyBlackTheme()
-{
-    QFile file(QStringLiteral(":/qss/black.css"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString sheet = QString::fromUtf8(file.readAll());
-    qApp->setPalette(QPalette(QColor(sheet.mid(20, 7))));
-    qApp->setStyleSheet(sheet);
-}
 
 int showMessage(int type, const QString &text)
 {
@@ -40,7 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     App::setupApplication();
     AppInit dragFilter;
-    applyBlackTheme();
+    panel::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
 
     QTextStream out(stdout);
     out.setCodec("UTF-8");

@@ -5,18 +5,17 @@ namespace sim {
 namespace {
 
 const QByteArray kSync("\x55\xAA", 2);
-const QByteArray kFixed("\xFF\xFF\xFF\x02", 4); // offsets 2..5
 
 quint16 wordAt(const QByteArray &bytes, int offset)
 {
     return quint16((uchar(bytes[offset]) << 8) | uchar(bytes[offset + 1]));
 }
 
+// Good when it is, byte for byte, the frame the host builds for its code and
+// value: fixed bytes and checksum included.
 bool isGoodFrame(const QByteArray &frame)
 {
-    const auto *data = reinterpret_cast<const uchar *>(frame.constData());
-    return frame.mid(2, kFixed.size()) == kFixed
-        && dvs::crc16(data, dvs::kCommandFrameLength - 2) == wordAt(frame, dvs::kCommandFrameLength - 2);
+    return frame == dvs::commandFrame(quint8(frame[6]), wordAt(frame, 7));
 }
 
 } // namespace

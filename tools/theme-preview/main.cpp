@@ -4,24 +4,19 @@
 // text, the palette from the colour at characters 20 to 26), and shows it
 // with enough text in the log box for its scroll bar to appear.
 #include <QApplication>
-#include <QFile>
-#include <QPalette>
 #include <QTextEdit>
 
+#include "panel/apptheme.h"
 #include "ui_widget.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString theme = app.arguments().value(1, QStringLiteral("black"));
-    QFile file(QStringLiteral(":/qss/%1.css").arg(theme));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!panel::applyApplicationTheme(QStringLiteral(":/qss/%1.css").arg(theme))) {
         qWarning("theme-preview: no theme %s in the bundle", qPrintable(theme));
         return 1;
     }
-    const QString sheet = QString::fromUtf8(file.readAll());
-    app.setStyleSheet(sheet);
-    app.setPalette(QPalette(QColor(sheet.mid(20, 7))));
 
     QWidget window;
     Ui::Widget ui;
