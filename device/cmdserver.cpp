@@ -1,18 +1,21 @@
 #include "device/cmdserver.h"
 
+#include "device/linesettings.h"
+#include "device/readingstream.h"
+
 using dvs::Device;
 
 CmdServer::CmdServer(QObject *parent)
-    : QObject(parent),
-      serialPort(new QSerialPort(this)),
-      portName(QStringLiteral("COM1"))
+    : QObject(parent)
+    , serialPort(new QSerialPort(this))
+    , readingStream(new dvs::ReadingStream(this))
+    , portName(QStringLiteral("COM1"))
 {
-    serialPort->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    serialPort->setParity(QSerialPort::NoParity);
+    dvs::applyLineSettings(serialPort);
     serialPort->setPortName(QStringLiteral("COM5"));
+    // Made first, so the decoded readings reach their consumers before the
+    // raw frame reaches anyone who connects later.
+    connect(this, &CmdServer::sig_sendResponse, readingStream, &dvs::ReadingStream::feed);
     connect(serialPort, &QSerialPort::readyRead, this, &CmdServer::sltReadData);
     connect(serialPort, &QSerialPort::errorOccurred, this, &CmdServer::sltPortError);
 }
@@ -26,20 +29,11 @@ void CmdServer::setPortName(const QString &name)
     serialPort->setPortName(name);
 }
 
-bool CmdServer::openPort()
-{
-    return serialPort->open(QIODevice::ReadWrite);
-}
+bool CmdServer::openPort() { return serialPort->open(QIODevice::ReadWrite); }
 
-void CmdServer::closePort()
-{
-    serialPort->close();
-}
+void CmdServer::closePort() { serialPort->close(); }
 
-bool CmdServer::isPortOpen() const
-{
-    return serialPort->isOpen();
-}
+bool CmdServer::isPortOpen() const { return serialPort->isOpen(); }
 
 void CmdServer::sltReadData()
 {
@@ -59,10 +53,7 @@ void CmdServer::send(quint8 code, quint16 value, BufferOnSend buffer)
         serialPort->write(dvs::commandFrame(code, value));
 }
 
-void CmdServer::switchPump(Device device, bool on)
-{
-    send(on ? dvs::pumpOnCode(device) : dvs::pumpOffCode(device), 0);
-}
+void CmdServer::switchPump(Device device, bool on) { send(on ? dvs::pumpOnCode(device) : dvs::pumpOffCode(device), 0); }
 
 void CmdServer::switchLaserPump(bool on) { switchPump(Device::Laser, on); }
 void CmdServer::switchProbeEdfaPump(bool on) { switchPump(Device::ProbeEdfa, on); }
@@ -70,10 +61,7 @@ void CmdServer::switchPulseEdfaPump(bool on) { switchPump(Device::PulseEdfa, on)
 void CmdServer::switchRamanPump(bool on) { switchPump(Device::Raman, on); }
 
 // The laser set-point is the one command that leaves an unfinished reply in place.
-void CmdServer::setLaserCurrent(quint16 value)
-{
-    send(dvs::setPointCode(Device::Laser), value, BufferOnSend::Keep);
-}
+void CmdServer::setLaserCurrent(quint16 value) { send(dvs::setPointCode(Device::Laser), value, BufferOnSend::Keep); }
 
 void CmdServer::setProbeEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::ProbeEdfa), value); }
 void CmdServer::setPulseEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::PulseEdfa), value); }

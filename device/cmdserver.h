@@ -10,6 +10,10 @@
 #include "device/protocol.h"
 #include "device/responseframer.h"
 
+namespace dvs {
+class ReadingStream;
+}
+
 class CmdServer : public QObject
 {
     Q_OBJECT
@@ -25,6 +29,8 @@ public:
     bool isPortOpen() const;
     // Bytes received and not yet handed out as a frame or dropped.
     int pendingBytes() const { return recvBuffer.buffered(); }
+    // Every status and parameter frame of sig_sendResponse, decoded once.
+    dvs::ReadingStream *readings() const { return readingStream; }
 
     // Each writes one command frame; all but setLaserCurrent first drop any
     // unfinished reply, so it cannot be joined to the answer of this command.
@@ -59,6 +65,7 @@ private:
     void dropLostPort();
 
     QSerialPort *serialPort;
+    dvs::ReadingStream *readingStream;
     dvs::ResponseFramer recvBuffer;
     QString portName;
     bool portLossPending = false;

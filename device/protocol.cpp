@@ -32,25 +32,25 @@ constexpr FieldRule coolerCurrent(int offset) { return {offset, 10000, 10, false
 
 // Indexed by StatusField. The words at 17, 25, 35 and 45 carry nothing the host reads.
 constexpr std::array<FieldRule, kStatusFieldCount> kStatusLayout = {{
-    tenths(7),                // grating temperature, 0.1 ℃
-    power(9),                 // Raman power, 0.01 dBm around 10000
-    power(11),                // pulse EDFA power
-    power(13),                // probe EDFA power
-    {15, 10000, 100, true},   // laser power, the one signed word
-    tenths(19),               // laser current, 0.1 mA
-    tenths(21),               // pulse EDFA current
-    tenths(23),               // Raman current
-    tenths(27),               // probe EDFA current
-    tenths(29),               // laser temperature, 0.1 ℃
-    tenths(31),               // pulse EDFA temperature
-    tenths(33),               // Raman temperature
-    tenths(37),               // probe EDFA temperature
-    coolerCurrent(39),        // laser cooler current, 0.1 mA around 10000
-    coolerCurrent(41),        // pulse EDFA cooler current
-    coolerCurrent(43),        // Raman cooler current
-    coolerCurrent(47),        // probe EDFA cooler current
-    coolerCurrent(49),        // grating cooler current
-    {51, 1000, 10, false},    // module temperature, 0.1 ℃ from -100 ℃
+    tenths(7),              // grating temperature, 0.1 ℃
+    power(9),               // Raman power, 0.01 dBm around 10000
+    power(11),              // pulse EDFA power
+    power(13),              // probe EDFA power
+    {15, 10000, 100, true}, // laser power, the one signed word
+    tenths(19),             // laser current, 0.1 mA
+    tenths(21),             // pulse EDFA current
+    tenths(23),             // Raman current
+    tenths(27),             // probe EDFA current
+    tenths(29),             // laser temperature, 0.1 ℃
+    tenths(31),             // pulse EDFA temperature
+    tenths(33),             // Raman temperature
+    tenths(37),             // probe EDFA temperature
+    coolerCurrent(39),      // laser cooler current, 0.1 mA around 10000
+    coolerCurrent(41),      // pulse EDFA cooler current
+    coolerCurrent(43),      // Raman cooler current
+    coolerCurrent(47),      // probe EDFA cooler current
+    coolerCurrent(49),      // grating cooler current
+    {51, 1000, 10, false},  // module temperature, 0.1 ℃ from -100 ℃
 }};
 
 constexpr int kParameterOffset = 7; // four words, in Device order
@@ -59,10 +59,7 @@ constexpr uchar kSyncFirst = 0xAA, kSyncSecond = 0x55, kFill = 0xFF;
 const DeviceCodes &codesOf(Device d) { return kDeviceCodes[static_cast<int>(d)]; }
 const FieldRule &ruleOf(StatusField f) { return kStatusLayout[static_cast<int>(f)]; }
 
-quint16 wordAt(const uchar *data, int offset)
-{
-    return quint16((data[offset] << 8) | data[offset + 1]);
-}
+quint16 wordAt(const uchar *data, int offset) { return quint16((data[offset] << 8) | data[offset + 1]); }
 
 void appendWord(QByteArray *bytes, quint16 word)
 {
@@ -106,14 +103,10 @@ bool isValidResponseHeader(const char *data, int size)
     if (size < kResponseHeaderLength)
         return false;
     const auto *b = reinterpret_cast<const uchar *>(data);
-    return b[0] == kSyncFirst && b[1] == kSyncSecond && b[2] == kFill && b[3] == kFill
-        && b[4] == kFill && b[5] != 0;
+    return b[0] == kSyncFirst && b[1] == kSyncSecond && b[2] == kFill && b[3] == kFill && b[4] == kFill && b[5] != 0;
 }
 
-bool isValidResponseHeader(const QByteArray &bytes)
-{
-    return isValidResponseHeader(bytes.constData(), bytes.size());
-}
+bool isValidResponseHeader(const QByteArray &bytes) { return isValidResponseHeader(bytes.constData(), bytes.size()); }
 
 int responseFrameLength(const QByteArray &header)
 {

@@ -43,10 +43,23 @@ QByteArray responseFrame(quint8 type, const QByteArray &payload);
 
 // The nineteen readings of a status frame, in the order of their offsets.
 enum class StatusField {
-    GratingTemperature, RamanPower, PulseEdfaPower, ProbeEdfaPower, LaserPower,
-    LaserCurrent, PulseEdfaCurrent, RamanCurrent, ProbeEdfaCurrent,
-    LaserTemperature, PulseEdfaTemperature, RamanTemperature, ProbeEdfaTemperature,
-    LaserCoolerCurrent, PulseEdfaCoolerCurrent, RamanCoolerCurrent, ProbeEdfaCoolerCurrent,
+    GratingTemperature,
+    RamanPower,
+    PulseEdfaPower,
+    ProbeEdfaPower,
+    LaserPower,
+    LaserCurrent,
+    PulseEdfaCurrent,
+    RamanCurrent,
+    ProbeEdfaCurrent,
+    LaserTemperature,
+    PulseEdfaTemperature,
+    RamanTemperature,
+    ProbeEdfaTemperature,
+    LaserCoolerCurrent,
+    PulseEdfaCoolerCurrent,
+    RamanCoolerCurrent,
+    ProbeEdfaCoolerCurrent,
     GratingCoolerCurrent,
     ModuleTemperature
 };

@@ -27,7 +27,10 @@ void require(bool condition)
 class ChunkSizes
 {
 public:
-    explicit ChunkSizes(uint8_t seed) : m_state(seed * 2654435761u + 1), m_largest(seed * 3u % 300 + 1) {}
+    explicit ChunkSizes(uint8_t seed)
+        : m_state(seed * 2654435761u + 1)
+        , m_largest(seed * 3u % 300 + 1)
+    { }
     int next()
     {
         m_state ^= m_state << 13;
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(frame.size() == dvs::responseFrameLength(frame));
             // The frame is bytes of the stream behind the previous frame and
             // within what was fed; being buffered, it ends at most at `fed`.
-            const void *found = memmem(stream + frameEnd, size_t(fed - frameEnd), frame.constData(), size_t(frame.size()));
+            const void *found =
+                memmem(stream + frameEnd, size_t(fed - frameEnd), frame.constData(), size_t(frame.size()));
             require(found != nullptr);
             frameEnd = int(static_cast<const char *>(found) - stream) + frame.size();
             checkDecoders(frame);

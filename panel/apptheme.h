@@ -1,5 +1,4 @@
-#ifndef DVS_PANEL_APPTHEME_H
-#define DVS_PANEL_APPTHEME_H
+#pragma once
 
 #include <QString>
 
@@ -14,4 +13,3 @@ bool applyApplicationTheme(const QString &path);
 
 } // namespace panel
 
-#endif // DVS_PANEL_APPTHEME_H

@@ -1,5 +1,4 @@
-#ifndef DVS_PANEL_STATUSDISPLAY_H
-#define DVS_PANEL_STATUSDISPLAY_H
+#pragma once
 
 #include <QLabel>
 #include <QSpinBox>
@@ -13,31 +12,31 @@ namespace panel {
 struct StatusDisplay {
     dvs::StatusField field;
     QLabel *Ui::Widget::*label;
-    const char *format;     // "%1" takes the number with QString::arg(double) defaults
-    const char *debugLabel; // written to the debug channel after the label, or null
+    const char *debugLabel; // written to the debug channel with the number, or null
 };
 
-// In the order in which a status frame updates the labels.
+// In the order in which a status frame updates the labels; the number's
+// format and unit come from the reading table.
 inline constexpr StatusDisplay kStatusDisplays[] = {
-    {dvs::StatusField::GratingTemperature, &Ui::Widget::label_240, "%1 ℃", nullptr},
-    {dvs::StatusField::RamanPower, &Ui::Widget::label_196, "%1 dbm", nullptr},
-    {dvs::StatusField::PulseEdfaPower, &Ui::Widget::label_102, "%1 dbm", nullptr},
-    {dvs::StatusField::ProbeEdfaPower, &Ui::Widget::label_32, "%1 dbm", nullptr},
-    {dvs::StatusField::LaserPower, &Ui::Widget::label_8, "%1 dbm", nullptr},
-    {dvs::StatusField::LaserCurrent, &Ui::Widget::label_2, "%1 ma", nullptr},
-    {dvs::StatusField::PulseEdfaCurrent, &Ui::Widget::label_28, "%1 ma", nullptr},
-    {dvs::StatusField::RamanCurrent, &Ui::Widget::label_30, "%1 ma", nullptr},
-    {dvs::StatusField::ProbeEdfaCurrent, &Ui::Widget::label_26, "%1 ma", "探测edfa电流"},
-    {dvs::StatusField::LaserTemperature, &Ui::Widget::label_4, "%1 ℃", nullptr},
-    {dvs::StatusField::PulseEdfaTemperature, &Ui::Widget::label_74, "%1 ℃", "脉冲edfa温度"},
-    {dvs::StatusField::RamanTemperature, &Ui::Widget::label_132, "%1 ℃", nullptr},
-    {dvs::StatusField::ProbeEdfaTemperature, &Ui::Widget::label_10, "%1 ℃", nullptr},
-    {dvs::StatusField::LaserCoolerCurrent, &Ui::Widget::label_6, "%1 ma", nullptr},
-    {dvs::StatusField::PulseEdfaCoolerCurrent, &Ui::Widget::label_76, "%1 ma", nullptr},
-    {dvs::StatusField::RamanCoolerCurrent, &Ui::Widget::label_134, "%1 ma", nullptr},
-    {dvs::StatusField::ProbeEdfaCoolerCurrent, &Ui::Widget::label_12, "%1 ma", nullptr},
-    {dvs::StatusField::GratingCoolerCurrent, &Ui::Widget::label_242, "%1 ma", nullptr},
-    {dvs::StatusField::ModuleTemperature, &Ui::Widget::label_204, "%1 ℃", nullptr},
+    {dvs::StatusField::GratingTemperature, &Ui::Widget::label_240, nullptr},
+    {dvs::StatusField::RamanPower, &Ui::Widget::label_196, nullptr},
+    {dvs::StatusField::PulseEdfaPower, &Ui::Widget::label_102, nullptr},
+    {dvs::StatusField::ProbeEdfaPower, &Ui::Widget::label_32, nullptr},
+    {dvs::StatusField::LaserPower, &Ui::Widget::label_8, nullptr},
+    {dvs::StatusField::LaserCurrent, &Ui::Widget::label_2, nullptr},
+    {dvs::StatusField::PulseEdfaCurrent, &Ui::Widget::label_28, nullptr},
+    {dvs::StatusField::RamanCurrent, &Ui::Widget::label_30, nullptr},
+    {dvs::StatusField::ProbeEdfaCurrent, &Ui::Widget::label_26, "探测edfa电流"},
+    {dvs::StatusField::LaserTemperature, &Ui::Widget::label_4, nullptr},
+    {dvs::StatusField::PulseEdfaTemperature, &Ui::Widget::label_74, "脉冲edfa温度"},
+    {dvs::StatusField::RamanTemperature, &Ui::Widget::label_132, nullptr},
+    {dvs::StatusField::ProbeEdfaTemperature, &Ui::Widget::label_10, nullptr},
+    {dvs::StatusField::LaserCoolerCurrent, &Ui::Widget::label_6, nullptr},
+    {dvs::StatusField::PulseEdfaCoolerCurrent, &Ui::Widget::label_76, nullptr},
+    {dvs::StatusField::RamanCoolerCurrent, &Ui::Widget::label_134, nullptr},
+    {dvs::StatusField::ProbeEdfaCoolerCurrent, &Ui::Widget::label_12, nullptr},
+    {dvs::StatusField::GratingCoolerCurrent, &Ui::Widget::label_242, nullptr},
+    {dvs::StatusField::ModuleTemperature, &Ui::Widget::label_204, nullptr},
 };
 
 // The spin box that shows each device's current set-point.
@@ -54,5 +53,3 @@ inline constexpr SetPointDisplay kSetPointDisplays[] = {
 };
 
 } // namespace panel
-
-#endif // DVS_PANEL_STATUSDISPLAY_H

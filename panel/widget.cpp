@@ -13,6 +13,7 @@
 
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "device/readingtable.h"
 #include "panel/apptheme.h"
 #include "panel/statusdisplay.h"
 #include "ui_widget.h"
@@ -20,6 +21,9 @@
 namespace {
 
 const int kRefreshIntervalMs = 1000;
+// About 30 pictures a second: more than an eye tells apart, far less than the
+// 217 status frames a second that the line can carry.
+const int kMinPaintIntervalMs = 33;
 
 // Where the operator's click on the support link leads; set at build time.
 const char kSupportUrl[] = DVS_SUPPORT_URL;
@@ -46,15 +50,19 @@ Widget::Widget(QWidget *parent)
     cmdServer = new CmdServer(this);
     connect(cmdServer, &CmdServer::sig_sendResponse, this, &Widget::processResponse);
     connect(cmdServer, &CmdServer::sig_portLost, this, &Widget::sltPortLost);
+    connect(cmdServer->readings(), &dvs::ReadingStream::statusReceived, this, &Widget::sltStatusReceived);
+    connect(cmdServer->readings(), &dvs::ReadingStream::parametersReceived, this, &Widget::sltParametersReceived);
+    m_paintTimer.setSingleShot(true);
+    m_paintTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paintTimer, &QTimer::timeout, this, &Widget::sltPaintPending);
 
     fillPortList();
     connect(&refreshTimer, &QTimer::timeout, this, &Widget::sltTimeOut);
 }
 
-Widget::~Widget()
-{
-    delete ui;
-}
+Widget::~Widget() { delete ui; }
+
+dvs::ReadingStream *Widget::readings() const { return cmdServer->readings(); }
 
 void Widget::setUpSupportLink()
 {
@@ -162,15 +170,9 @@ void Widget::on_pushButton_12_clicked(bool checked)
     cmdServer->switchPulseEdfaPump(checked);
 }
 
-void Widget::on_pushButton_3_clicked()
-{
-    cmdServer->requestStatus();
-}
+void Widget::on_pushButton_3_clicked() { cmdServer->requestStatus(); }
 
-void Widget::on_pushButton_4_clicked()
-{
-    cmdServer->requestParameters();
-}
+void Widget::on_pushButton_4_clicked() { cmdServer->requestParameters(); }
 
 void Widget::on_pushButton_2_clicked(bool checked)
 {
@@ -180,53 +182,71 @@ void Widget::on_pushButton_2_clicked(bool checked)
         refreshTimer.stop();
 }
 
-void Widget::sltTimeOut()
-{
-    on_pushButton_3_clicked();
-}
+void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
 
-void Widget::on_comboBox_activated(const QString &arg1)
-{
-    cmdServer->setPortName(arg1);
-}
+void Widget::on_comboBox_activated(const QString &arg1) { cmdServer->setPortName(arg1); }
 
-void Widget::on_pushButton_5_clicked()
-{
-    cmdServer->setLaserCurrent(quint16(ui->spinBox->value()));
-}
+void Widget::on_pushButton_5_clicked() { cmdServer->setLaserCurrent(quint16(ui->spinBox->value())); }
 
-void Widget::on_pushButton_6_clicked()
-{
-    cmdServer->setProbeEdfaCurrent(quint16(ui->spinBox_2->value()));
-}
+void Widget::on_pushButton_6_clicked() { cmdServer->setProbeEdfaCurrent(quint16(ui->spinBox_2->value())); }
 
-void Widget::on_pushButton_11_clicked()
-{
-    cmdServer->setPulseEdfaCurrent(quint16(ui->spinBox_4->value()));
-}
+void Widget::on_pushButton_11_clicked() { cmdServer->setPulseEdfaCurrent(quint16(ui->spinBox_4->value())); }
 
-void Widget::on_pushButton_9_clicked()
-{
-    cmdServer->setRamanCurrent(quint16(ui->spinBox_3->value()));
-}
+void Widget::on_pushButton_9_clicked() { cmdServer->setRamanCurrent(quint16(ui->spinBox_3->value())); }
 
+// The link's stream has already decoded the frame (it is connected first);
+// this slot keeps the hex log and the parameter frame's debug line, and
+// decides when the window paints.
 void Widget::processResponse(QByteArray bdata)
 {
     const QString hex = QString::fromLatin1(bdata.toHex());
-    showInLog(hex);
-
-    if (!dvs::isValidResponseHeader(bdata) || bdata.size() <= 6)
-        return;
-    switch (quint8(bdata.at(6))) {
-    case dvs::kParameterQuery:
+    m_latestHex = hex;
+    m_hexPending = true;
+    if (dvs::isValidResponseHeader(bdata) && bdata.size() > 6 && quint8(bdata.at(6)) == dvs::kParameterQuery)
         qDebug().noquote() << hex;
-        showParameters(bdata);
-        break;
-    case dvs::kStatusQuery:
-        showStatus(bdata);
-        break;
-    default:
-        break;
+    schedulePaint();
+}
+
+// Every status frame reaches the debug channel; the labels get the latest one
+// at the next paint.
+void Widget::sltStatusReceived(const dvs::StatusSample &sample)
+{
+    for (const panel::StatusDisplay &display : panel::kStatusDisplays) {
+        if (display.debugLabel)
+            qDebug() << display.debugLabel << sample.values[size_t(display.field)];
+    }
+    m_latestStatus = sample.values;
+    m_statusPending = true;
+}
+
+// Parameter frames come only when asked for: shown at once.
+void Widget::sltParametersReceived(const dvs::ParameterSample &sample)
+{
+    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays)
+        (ui->*display.spinBox)->setValue(sample.setPoints[size_t(display.device)]);
+}
+
+void Widget::schedulePaint()
+{
+    if (m_paintTimer.isActive())
+        return; // the latest frame is shown when it fires
+    const qint64 since = m_sinceLastPaint.isValid() ? m_sinceLastPaint.elapsed() : kMinPaintIntervalMs;
+    if (since >= kMinPaintIntervalMs)
+        sltPaintPending();
+    else
+        m_paintTimer.start(int(kMinPaintIntervalMs - since));
+}
+
+void Widget::sltPaintPending()
+{
+    m_sinceLastPaint.start();
+    if (m_statusPending) {
+        m_statusPending = false;
+        showStatus(m_latestStatus);
+    }
+    if (m_hexPending) {
+        m_hexPending = false;
+        showInLog(m_latestHex);
     }
 }
 
@@ -265,25 +285,12 @@ void Widget::showInLog(const QString &text)
     ui->textEdit->horizontalScrollBar()->setValue(0);
 }
 
-// A frame too short to hold every field is shown in hex only.
-void Widget::showParameters(const QByteArray &frame)
+void Widget::showStatus(const dvs::StatusReadings &readings)
 {
-    dvs::SetPoints setPoints;
-    if (!dvs::decodeParameters(frame, &setPoints))
-        return;
-    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays)
-        (ui->*display.spinBox)->setValue(setPoints[size_t(display.device)]);
-}
-
-void Widget::showStatus(const QByteArray &frame)
-{
-    dvs::StatusReadings readings;
-    if (!dvs::decodeStatus(frame, &readings))
-        return;
     for (const panel::StatusDisplay &display : panel::kStatusDisplays) {
-        const double value = readings[size_t(display.field)];
-        (ui->*display.label)->setText(QString::fromUtf8(display.format).arg(value));
-        if (display.debugLabel)
-            qDebug() << display.debugLabel << value;
+        const dvs::ReadingInfo &info = dvs::readingInfo(display.field);
+        const QString text =
+            dvs::displayNumber(readings[size_t(display.field)]) + QLatin1Char(' ') + QString::fromUtf8(info.unit);
+        (ui->*display.label)->setText(text);
     }
 }

@@ -1,10 +1,12 @@
-#ifndef DVS_PANEL_WIDGET_H
-#define DVS_PANEL_WIDGET_H
+#pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include "device/readingstream.h"
 
 class CmdServer;
 class QPushButton;
@@ -24,6 +26,9 @@ public:
     explicit Widget(QWidget *parent = nullptr);
     ~Widget() override;
 
+    // The decoded readings of the open link, for consumers beside the window.
+    dvs::ReadingStream *readings() const;
+
 private slots:
     void on_pushButton_clicked(bool checked);
     void on_pushButton_7_clicked(bool checked);
@@ -41,6 +46,9 @@ private slots:
     void on_pushButton_11_clicked();
     void on_pushButton_9_clicked();
     void sltPortLost();
+    void sltStatusReceived(const dvs::StatusSample &sample);
+    void sltParametersReceived(const dvs::ParameterSample &sample);
+    void sltPaintPending();
 
 private:
     void setUpSupportLink();
@@ -48,12 +56,20 @@ private:
     void showPortOpen();
     void showPortClosed();
     void showInLog(const QString &text);
-    void showParameters(const QByteArray &frame);
-    void showStatus(const QByteArray &frame);
+    void schedulePaint();
+    void showStatus(const dvs::StatusReadings &readings);
 
     Ui::Widget *ui;
     QTimer refreshTimer;
     CmdServer *cmdServer;
-};
 
-#endif // DVS_PANEL_WIDGET_H
+    // The labels and the log box follow the frames at screen rate: a frame
+    // after a quiet spell shows at once, one in a burst waits for the next
+    // paint slot, and only the latest of each kind is shown then.
+    QTimer m_paintTimer;
+    QElapsedTimer m_sinceLastPaint;
+    dvs::StatusReadings m_latestStatus {};
+    bool m_statusPending = false;
+    QString m_latestHex;
+    bool m_hexPending = false;
+};

@@ -27,10 +27,7 @@ QString readSetting(const QString &group, const QString &key)
     return value;
 }
 
-QString readSetting(const QString &key)
-{
-    return readSetting(defaultGroup, key);
-}
+QString readSetting(const QString &key) { return readSetting(defaultGroup, key); }
 
 void writeSetting(const QString &group, const QString &key, const QString &value)
 {
@@ -41,14 +38,8 @@ void writeSetting(const QString &group, const QString &key, const QString &value
     // The settings object writes the file when it goes out of scope.
 }
 
-void writeSetting(const QString &key, const QString &value)
-{
-    writeSetting(defaultGroup, key, value);
-}
+void writeSetting(const QString &key, const QString &value) { writeSetting(defaultGroup, key, value); }
 
-void writeSampleSetting()
-{
-    writeSetting(defaultGroup, QStringLiteral("skey"), QStringLiteral("sValue"));
-}
+void writeSampleSetting() { writeSetting(defaultGroup, QStringLiteral("skey"), QStringLiteral("sValue")); }
 
 } // namespace App

@@ -22,7 +22,6 @@ QPoint centredTopLeft(const QSize &available, const QSize &window);
 // themed frame and dragging (properties "Form" and "CanMove"), window title from
 // the title label, no system title bar, the title-bar glyphs, close and Cancel
 // closing the dialog, and the dialog centred on the default screen.
-void setUp(QDialog *dialog, QLabel *icon, QLabel *title,
-           QAbstractButton *closeButton, QAbstractButton *cancelButton);
+void setUp(QDialog *dialog, QLabel *icon, QLabel *title, QAbstractButton *closeButton, QAbstractButton *cancelButton);
 
 } // namespace FramelessDialog

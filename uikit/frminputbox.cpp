@@ -11,15 +11,9 @@ frmInputBox::frmInputBox(QWidget *parent)
     FramelessDialog::setUp(this, ui->lab_Ico, ui->lab_Title, ui->btnMenu_Close, ui->btnCancel);
 }
 
-frmInputBox::~frmInputBox()
-{
-    delete ui;
-}
+frmInputBox::~frmInputBox() { delete ui; }
 
-void frmInputBox::setPrompt(const QString &prompt)
-{
-    ui->labInfo->setText(prompt);
-}
+void frmInputBox::setPrompt(const QString &prompt) { ui->labInfo->setText(prompt); }
 
 void frmInputBox::on_btnOk_clicked()
 {

@@ -7,8 +7,7 @@
 
 namespace {
 
-struct MessageLook
-{
+struct MessageLook {
     const char *iconStyle;
     const char *title;
     bool hidesCancel;
@@ -32,10 +31,7 @@ frmMessageBox::frmMessageBox(QWidget *parent)
     FramelessDialog::setUp(this, ui->lab_Ico, ui->lab_Title, ui->btnMenu_Close, ui->btnCancel);
 }
 
-frmMessageBox::~frmMessageBox()
-{
-    delete ui;
-}
+frmMessageBox::~frmMessageBox() { delete ui; }
 
 void frmMessageBox::setMessage(const QString &msg, int type)
 {

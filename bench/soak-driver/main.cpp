@@ -30,8 +30,7 @@ void countStatusFrames(QtMsgType type, const QMessageLogContext &context, const 
     passOn(type, context, message);
 }
 
-template <typename T>
-T *child(QWidget *window, const char *name)
+template<typename T> T *child(QWidget *window, const char *name)
 {
     T *found = window->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -105,7 +104,7 @@ int main(int argc, char *argv[])
         return fail("no status frame was shown");
     const ProcessSample end = ProcessSample::now();
     std::printf("shown %lld status frames; cpu %.2f %% of one core over %.1f s; rss %ld kB at start, %ld kB at end\n",
-                statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start),
-                start.residentKb, end.residentKb);
+        statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start), start.residentKb,
+        end.residentKb);
     return 0;
 }

@@ -31,10 +31,10 @@ long readResidentKb()
 ProcessSample ProcessSample::now()
 {
     ProcessSample s;
-    timespec wall{};
+    timespec wall {};
     clock_gettime(CLOCK_MONOTONIC, &wall);
     s.wallSeconds = double(wall.tv_sec) + double(wall.tv_nsec) / 1e9;
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     s.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     s.residentKb = readResidentKb();

@@ -43,7 +43,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (counting && event->type() == QEvent::Paint) {
-            const QString kind = QString::fromLatin1(watched->metaObject()->className()) + (qEnvironmentVariableIsSet("SHOTS_BY_NAME") ? QStringLiteral(" ") + watched->objectName() : QString());
+            const QString kind = QString::fromLatin1(watched->metaObject()->className()) +
+                (qEnvironmentVariableIsSet("SHOTS_BY_NAME") ? QStringLiteral(" ") + watched->objectName() : QString());
             const QRegion region = static_cast<QPaintEvent *>(event)->region();
             qint64 area = 0;
             for (const QRect &r : region)
@@ -96,8 +97,7 @@ int main(int argc, char **argv)
     for (int n = 1; n <= last; ++n) {
         counter.counting = n > 64;
         const QVector<QRect> before = geometries();
-        QMetaObject::invokeMethod(&window, "processResponse", Qt::DirectConnection,
-                                  Q_ARG(QByteArray, statusFrame(n)));
+        QMetaObject::invokeMethod(&window, "processResponse", Qt::DirectConnection, Q_ARG(QByteArray, statusFrame(n)));
         QCoreApplication::processEvents();
         counter.counting = false;
         const QVector<QRect> after = geometries();
@@ -108,8 +108,8 @@ int main(int argc, char **argv)
             ++framesMovingWidgets;
             widgetMoves += moved;
         }
-        if (shots.contains(n)
-            && !window.grab().save(dir + QStringLiteral("/frame-%1.png").arg(n, 2, 10, QLatin1Char('0')))) {
+        if (shots.contains(n) &&
+            !window.grab().save(dir + QStringLiteral("/frame-%1.png").arg(n, 2, 10, QLatin1Char('0')))) {
             QTextStream(stderr) << "window-shots: cannot write into " << dir << '\n';
             return 1;
         }

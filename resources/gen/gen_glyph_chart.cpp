@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     titleFont.setBold(true);
     p.setFont(titleFont);
     p.drawText(QRectF(margin, 0, chartWidth - 2 * margin, titleHeight), Qt::AlignVCenter,
-               QStringLiteral("%1 — %2 glyphs").arg(family).arg(glyphs.size()));
+        QStringLiteral("%1 — %2 glyphs").arg(family).arg(glyphs.size()));
 
     QFont iconFont(family);
     iconFont.setPixelSize(int(rowHeight * 0.7));
@@ -104,8 +104,7 @@ int main(int argc, char *argv[])
         const qreal codeWidth = nameMetrics.horizontalAdvance(QStringLiteral("0xf000 "));
         const QRectF nameBox(x + iconWidth, y, columnWidth - iconWidth - codeWidth - 8, rowHeight);
         p.drawText(nameBox, Qt::AlignVCenter,
-                   nameMetrics.elidedText(it.value().join(QStringLiteral(", ")), Qt::ElideRight,
-                                          int(nameBox.width())));
+            nameMetrics.elidedText(it.value().join(QStringLiteral(", ")), Qt::ElideRight, int(nameBox.width())));
         p.setPen(QColor(0x80, 0x80, 0x80));
         p.drawText(QRectF(nameBox.right(), y, codeWidth, rowHeight), Qt::AlignVCenter | Qt::AlignRight, code);
     }

@@ -67,7 +67,7 @@ QPen roundPen(const QColor &colour, qreal width)
 // A check mark in the unit square, scaled into the given box.
 void checkMark(QPainter &p, const QRectF &box, const QPen &pen)
 {
-    const QPolygonF unit(QVector<QPointF>{{0.0, 0.55}, {0.38, 0.9}, {1.0, 0.12}});
+    const QPolygonF unit(QVector<QPointF> {{0.0, 0.55}, {0.38, 0.9}, {1.0, 0.12}});
     QPolygonF mark;
     for (const QPointF &pt : unit)
         mark << QPointF(box.left() + pt.x() * box.width(), box.top() + pt.y() * box.height());
@@ -170,7 +170,7 @@ Drawing arrow(QPointF tip, QPointF baseA, QPointF baseB)
         auto scaled = [&s](QPointF u) { return QPointF(u.x() * s.width(), u.y() * s.height()); };
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x70, 0x70, 0x70));
-        p.drawPolygon(QPolygonF(QVector<QPointF>{scaled(tip), scaled(baseA), scaled(baseB)}));
+        p.drawPolygon(QPolygonF(QVector<QPointF> {scaled(tip), scaled(baseA), scaled(baseB)}));
     };
 }
 

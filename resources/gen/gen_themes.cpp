@@ -48,7 +48,9 @@ ColourTable readColours(const QString &path)
         }
         if (cells.size() != table.themes.size())
             fail(QStringLiteral("role %1 has %2 colours for %3 themes")
-                     .arg(role).arg(cells.size()).arg(table.themes.size()));
+                     .arg(role)
+                     .arg(cells.size())
+                     .arg(table.themes.size()));
         table.roles.insert(role, cells);
     }
     return table;
@@ -62,8 +64,7 @@ bool matches(QString condition, const QString &theme, const QStringList &themes)
         condition.remove(0, 1);
     if (condition != QLatin1String("template") && !themes.contains(condition))
         fail(QStringLiteral("unknown theme in condition: ") + condition);
-    const bool hit = condition == QLatin1String("template") ? theme != QLatin1String("black")
-                                                            : theme == condition;
+    const bool hit = condition == QLatin1String("template") ? theme != QLatin1String("black") : theme == condition;
     return hit != negated;
 }
 
@@ -86,8 +87,7 @@ QString substitute(QString text, const QHash<QString, QString> &values)
     fail(QStringLiteral("placeholders nested too deep"));
 }
 
-QString expand(const QString &templ, const QString &theme, const QStringList &themes,
-               QHash<QString, QString> values)
+QString expand(const QString &templ, const QString &theme, const QStringList &themes, QHash<QString, QString> values)
 {
     QStringList blocks;
     QStringList block;
@@ -113,7 +113,7 @@ QString expand(const QString &templ, const QString &theme, const QStringList &th
         QString kept = line;
         if (line.startsWith(QLatin1Char('?'))) {
             const int space = line.indexOf(QLatin1Char(' '));
-            if (space < 0) {  // a condition on the whole block
+            if (space < 0) { // a condition on the whole block
                 if (block.isEmpty())
                     keepBlock = matches(line.mid(1), theme, themes);
                 else

@@ -35,8 +35,8 @@ double cpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The link opened on a pseudo-terminal, with every frame it delivers recorded.
@@ -99,22 +99,39 @@ private slots:
         auto row = [](const char *name, Command c, const char *bytes, bool clears = true) {
             QTest::newRow(name) << c << hex(bytes) << clears;
         };
-        row("laser pump on", [](CmdServer *s) { s->switchLaserPump(true); }, "55aaffffff020100006c44");
-        row("laser pump off", [](CmdServer *s) { s->switchLaserPump(false); }, "55aaffffff02060000adf5");
-        row("probe EDFA pump on", [](CmdServer *s) { s->switchProbeEdfaPump(true); }, "55aaffffff020200006cb4");
-        row("probe EDFA pump off", [](CmdServer *s) { s->switchProbeEdfaPump(false); }, "55aaffffff020700006da4");
-        row("pulse EDFA pump on", [](CmdServer *s) { s->switchPulseEdfaPump(true); }, "55aaffffff02030000ace5");
-        row("pulse EDFA pump off", [](CmdServer *s) { s->switchPulseEdfaPump(false); }, "55aaffffff020800006e94");
-        row("Raman pump on", [](CmdServer *s) { s->switchRamanPump(true); }, "55aaffffff020400006d54");
-        row("Raman pump off", [](CmdServer *s) { s->switchRamanPump(false); }, "55aaffffff02090000aec5");
-        row("laser set-point 100", [](CmdServer *s) { s->setLaserCurrent(100); }, "55aaffffff021100644244", false);
-        row("laser set-point 0", [](CmdServer *s) { s->setLaserCurrent(0); }, "55aaffffff02110000a945", false);
-        row("probe EDFA set-point 150", [](CmdServer *s) { s->setProbeEdfaCurrent(150); }, "55aaffffff02120096c735");
-        row("pulse EDFA set-point 150", [](CmdServer *s) { s->setPulseEdfaCurrent(150); }, "55aaffffff021300960764");
-        row("pulse EDFA set-point FFFF", [](CmdServer *s) { s->setPulseEdfaCurrent(0xFFFF); }, "55aaffffff0213ffffd9e5");
-        row("Raman set-point 1100", [](CmdServer *s) { s->setRamanCurrent(1100); }, "55aaffffff0214044c9d56");
-        row("parameter query", [](CmdServer *s) { s->requestParameters(); }, "55aaffffff02180000ab95");
-        row("status query", [](CmdServer *s) { s->requestStatus(); }, "55aaffffff021b0000ab65");
+        row(
+            "laser pump on", [](CmdServer *s) { s->switchLaserPump(true); }, "55aaffffff020100006c44");
+        row(
+            "laser pump off", [](CmdServer *s) { s->switchLaserPump(false); }, "55aaffffff02060000adf5");
+        row(
+            "probe EDFA pump on", [](CmdServer *s) { s->switchProbeEdfaPump(true); }, "55aaffffff020200006cb4");
+        row(
+            "probe EDFA pump off", [](CmdServer *s) { s->switchProbeEdfaPump(false); }, "55aaffffff020700006da4");
+        row(
+            "pulse EDFA pump on", [](CmdServer *s) { s->switchPulseEdfaPump(true); }, "55aaffffff02030000ace5");
+        row(
+            "pulse EDFA pump off", [](CmdServer *s) { s->switchPulseEdfaPump(false); }, "55aaffffff020800006e94");
+        row(
+            "Raman pump on", [](CmdServer *s) { s->switchRamanPump(true); }, "55aaffffff020400006d54");
+        row(
+            "Raman pump off", [](CmdServer *s) { s->switchRamanPump(false); }, "55aaffffff02090000aec5");
+        row(
+            "laser set-point 100", [](CmdServer *s) { s->setLaserCurrent(100); }, "55aaffffff021100644244", false);
+        row(
+            "laser set-point 0", [](CmdServer *s) { s->setLaserCurrent(0); }, "55aaffffff02110000a945", false);
+        row(
+            "probe EDFA set-point 150", [](CmdServer *s) { s->setProbeEdfaCurrent(150); }, "55aaffffff02120096c735");
+        row(
+            "pulse EDFA set-point 150", [](CmdServer *s) { s->setPulseEdfaCurrent(150); }, "55aaffffff021300960764");
+        row(
+            "pulse EDFA set-point FFFF", [](CmdServer *s) { s->setPulseEdfaCurrent(0xFFFF); },
+            "55aaffffff0213ffffd9e5");
+        row(
+            "Raman set-point 1100", [](CmdServer *s) { s->setRamanCurrent(1100); }, "55aaffffff0214044c9d56");
+        row(
+            "parameter query", [](CmdServer *s) { s->requestParameters(); }, "55aaffffff02180000ab95");
+        row(
+            "status query", [](CmdServer *s) { s->requestStatus(); }, "55aaffffff021b0000ab65");
     }
     void senders()
     {
@@ -147,27 +164,27 @@ private slots:
         QTest::newRow("status frame in three reads")
             << Chunks {kStatusFrame.left(5), kStatusFrame.mid(5, 30), kStatusFrame.mid(35)}
             << QList<QByteArray> {kStatusFrame} << 0;
-        QTest::newRow("two frames in one read") << Chunks {kStatusFrame + kParameterFrame}
-                                                << QList<QByteArray> {kStatusFrame, kParameterFrame} << 0;
-        QTest::newRow("a frame and a half") << Chunks {kParameterFrame + kStatusFrame.left(20)}
-                                            << QList<QByteArray> {kParameterFrame} << 20;
-        QTest::newRow("stray bytes before a frame") << Chunks {hex("0102aa55ff") + kParameterFrame}
-                                                    << QList<QByteArray> {kParameterFrame} << 0;
+        QTest::newRow("two frames in one read")
+            << Chunks {kStatusFrame + kParameterFrame} << QList<QByteArray> {kStatusFrame, kParameterFrame} << 0;
+        QTest::newRow("a frame and a half")
+            << Chunks {kParameterFrame + kStatusFrame.left(20)} << QList<QByteArray> {kParameterFrame} << 20;
+        QTest::newRow("stray bytes before a frame")
+            << Chunks {hex("0102aa55ff") + kParameterFrame} << QList<QByteArray> {kParameterFrame} << 0;
         // Without a checksum a stray AA 55 FF FF FF is a header like any
         // other: with the next frame's AA as its length it announces 181 bytes.
-        QTest::newRow("stray sync makes a header") << Chunks {hex("00aa55ffffff") + kParameterFrame}
-                                                   << QList<QByteArray>() << 5 + 15;
-        QTest::newRow("length 0 before a frame") << Chunks {hex("aa55ffffff00") + kStatusFrame}
-                                                 << QList<QByteArray> {kStatusFrame} << 0;
-        QTest::newRow("AA without 55 before a frame") << Chunks {hex("aa00aa") + kParameterFrame}
-                                                      << QList<QByteArray> {kParameterFrame} << 0;
+        QTest::newRow("stray sync makes a header")
+            << Chunks {hex("00aa55ffffff") + kParameterFrame} << QList<QByteArray>() << 5 + 15;
+        QTest::newRow("length 0 before a frame")
+            << Chunks {hex("aa55ffffff00") + kStatusFrame} << QList<QByteArray> {kStatusFrame} << 0;
+        QTest::newRow("AA without 55 before a frame")
+            << Chunks {hex("aa00aa") + kParameterFrame} << QList<QByteArray> {kParameterFrame} << 0;
         QTest::newRow("sync split over two reads")
             << Chunks {hex("01020304050607aa"), kParameterFrame.mid(1)} << QList<QByteArray> {kParameterFrame} << 0;
         QTest::newRow("garbage only") << Chunks {hex("0102030405060708")} << QList<QByteArray>() << 0;
         QTest::newRow("under six bytes wait") << Chunks {hex("0102030405")} << QList<QByteArray>() << 5;
         QTest::newRow("length 255") << Chunks {longest} << QList<QByteArray> {longest} << 0;
-        QTest::newRow("length 255 in pieces") << Chunks {longest.left(100), longest.mid(100, 100), longest.mid(200)}
-                                              << QList<QByteArray> {longest} << 0;
+        QTest::newRow("length 255 in pieces")
+            << Chunks {longest.left(100), longest.mid(100, 100), longest.mid(200)} << QList<QByteArray> {longest} << 0;
         QTest::newRow("unknown type") << Chunks {unknownType} << QList<QByteArray> {unknownType} << 0;
     }
     void framing()

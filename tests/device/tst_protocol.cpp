@@ -30,10 +30,9 @@ struct ExactFrame {
     std::vector<char> storage;
     QByteArray frame;
     explicit ExactFrame(const QByteArray &bytes)
-        : storage(bytes.constBegin(), bytes.constEnd()),
-          frame(QByteArray::fromRawData(storage.data(), int(storage.size())))
-    {
-    }
+        : storage(bytes.constBegin(), bytes.constEnd())
+        , frame(QByteArray::fromRawData(storage.data(), int(storage.size())))
+    { }
 };
 
 } // namespace
@@ -50,8 +49,13 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 0xFFFF;
         QTest::newRow("one byte") << hex("12") << 0xFFFF;
         QTest::newRow("two bytes") << hex("55aa") << 0xFFFF;
-        QTest::newRow("check value behind sync bytes") << QByteArray("\x55\xAA" "123456789") << 0x4B37;
-        QTest::newRow("check value behind other bytes") << QByteArray("\x00\x00" "123456789", 11) << 0x4B37;
+        QTest::newRow("check value behind sync bytes") << QByteArray("\x55\xAA"
+                                                                     "123456789")
+                                                       << 0x4B37;
+        QTest::newRow("check value behind other bytes") << QByteArray("\x00\x00"
+                                                                      "123456789",
+                                                               11)
+                                                        << 0x4B37;
         QTest::newRow("one covered byte") << hex("55aa01") << 0x807E;
         QTest::newRow("status query") << hex("55aaffffff021b0000") << 0xAB65;
     }
@@ -200,7 +204,11 @@ private slots:
 
     void parameterFrame()
     {
-        const ExactFrame exact(hex("aa55ffffff0418" "00c8" "0096" "0001" "044c"));
+        const ExactFrame exact(hex("aa55ffffff0418"
+                                   "00c8"
+                                   "0096"
+                                   "0001"
+                                   "044c"));
         SetPoints setPoints {};
         QVERIFY(decodeParameters(exact.frame, &setPoints));
         QCOMPARE(setPoints[size_t(Device::Laser)], quint16(200));
@@ -222,7 +230,11 @@ private slots:
         QVERIFY(decodeStatus(ExactFrame(status.left(kStatusFrameMinLength)).frame, &readings));
         QCOMPARE(readings[size_t(StatusField::ModuleTemperature)], -100.0);
 
-        const QByteArray parameters = hex("aa55ffffff0418" "0001" "0002" "0003" "0004");
+        const QByteArray parameters = hex("aa55ffffff0418"
+                                          "0001"
+                                          "0002"
+                                          "0003"
+                                          "0004");
         SetPoints setPoints;
         setPoints.fill(7);
         QVERIFY(!decodeParameters(ExactFrame(parameters.left(kParameterFrameMinLength - 1)).frame, &setPoints));

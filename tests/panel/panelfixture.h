@@ -1,5 +1,4 @@
-#ifndef DVS_TESTS_PANELFIXTURE_H
-#define DVS_TESTS_PANELFIXTURE_H
+#pragma once
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,8 +24,7 @@ public:
         window->show();
     }
 
-    template <typename T = QWidget>
-    T *child(const char *name) const
+    template<typename T = QWidget> T *child(const char *name) const
     {
         T *w = window->findChild<T *>(QString::fromUtf8(name));
         if (!w)
@@ -59,4 +57,3 @@ public:
     std::unique_ptr<Widget> window;
 };
 
-#endif // DVS_TESTS_PANELFIXTURE_H

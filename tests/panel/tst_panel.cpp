@@ -23,7 +23,10 @@ QByteArray frameWithWords(quint8 type, int payloadSize, const QVector<QPair<int,
     return dvs::responseFrame(type, payload);
 }
 
-QByteArray statusFrame(const QVector<QPair<int, quint16>> &words) { return frameWithWords(dvs::kStatusQuery, 46, words); }
+QByteArray statusFrame(const QVector<QPair<int, quint16>> &words)
+{
+    return frameWithWords(dvs::kStatusQuery, 46, words);
+}
 
 QByteArray parameterFrame(quint16 laser, quint16 probe, quint16 pulse, quint16 raman)
 {
@@ -31,8 +34,25 @@ QByteArray parameterFrame(quint16 laser, quint16 probe, quint16 pulse, quint16 r
 }
 
 const char *const kValueLabels[] = {
-    "label_240", "label_196", "label_102", "label_32", "label_8", "label_2", "label_28", "label_30", "label_26", "label_4",
-    "label_74", "label_132", "label_10", "label_6", "label_76", "label_134", "label_12", "label_242", "label_204",
+    "label_240",
+    "label_196",
+    "label_102",
+    "label_32",
+    "label_8",
+    "label_2",
+    "label_28",
+    "label_30",
+    "label_26",
+    "label_4",
+    "label_74",
+    "label_132",
+    "label_10",
+    "label_6",
+    "label_76",
+    "label_134",
+    "label_12",
+    "label_242",
+    "label_204",
 };
 
 QStringList capturedDebug;
@@ -44,7 +64,7 @@ void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &mes
 
 double cpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -92,8 +112,8 @@ void TestPanel::startsWithPortClosed()
     QVERIFY(f.comboBox()->isEnabled());
     for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4"})
         QVERIFY2(!f.button(name)->isEnabled(), name);
-    for (const char *name : {"pushButton", "pushButton_5", "pushButton_6", "pushButton_7", "pushButton_8", "pushButton_9",
-                             "pushButton_10", "pushButton_11", "pushButton_12"})
+    for (const char *name : {"pushButton", "pushButton_5", "pushButton_6", "pushButton_7", "pushButton_8",
+             "pushButton_9", "pushButton_10", "pushButton_11", "pushButton_12"})
         QVERIFY2(f.button(name)->isEnabled(), name);
     for (const char *name : kValueLabels)
         QVERIFY(f.label(name)->text().isEmpty());
@@ -115,7 +135,7 @@ void TestPanel::appliesTheBlackThemeApplicationWide()
     const QImage image = f.window->grab().toImage();
     const QRect r = image.rect();
     for (const QPoint &edge : {QPoint(r.center().x(), 0), QPoint(0, r.center().y()), QPoint(r.right(), r.center().y()),
-                               QPoint(r.center().x(), r.bottom())})
+             QPoint(r.center().x(), r.bottom())})
         QCOMPARE(image.pixelColor(edge), QColor(QStringLiteral("#575757")));
     QCOMPARE(image.pixelColor(2, 2), QColor(255, 252, 244));
 }
@@ -218,18 +238,30 @@ void TestPanel::singleRefreshFillsTheReadings_data()
     QTest::addColumn<int>("raw");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("laser power, signed word") << 15 << 0xFFFF << "label_8" << "-100.01 dbm";
-    QTest::newRow("Raman power, same word unsigned") << 9 << 0xFFFF << "label_196" << "555.35 dbm";
-    QTest::newRow("power 10000") << 11 << 10000 << "label_102" << "0 dbm";
-    QTest::newRow("power 10001") << 13 << 10001 << "label_32" << "0.01 dbm";
-    QTest::newRow("power 9000") << 15 << 9000 << "label_8" << "-10 dbm";
-    QTest::newRow("cooler 9950") << 39 << 9950 << "label_6" << "-5 ma";
-    QTest::newRow("cooler 10123") << 49 << 10123 << "label_242" << "12.3 ma";
-    QTest::newRow("module temperature 1253") << 51 << 1253 << "label_204" << "25.3 ℃";
-    QTest::newRow("module temperature 0") << 51 << 0 << "label_204" << "-100 ℃";
-    QTest::newRow("temperature 250") << 29 << 250 << "label_4" << "25 ℃";
-    QTest::newRow("temperature 65535") << 7 << 65535 << "label_240" << "6553.5 ℃";
-    QTest::newRow("current 1234") << 27 << 1234 << "label_26" << "123.4 ma";
+    QTest::newRow("laser power, signed word") << 15 << 0xFFFF << "label_8"
+                                              << "-100.01 dbm";
+    QTest::newRow("Raman power, same word unsigned") << 9 << 0xFFFF << "label_196"
+                                                     << "555.35 dbm";
+    QTest::newRow("power 10000") << 11 << 10000 << "label_102"
+                                 << "0 dbm";
+    QTest::newRow("power 10001") << 13 << 10001 << "label_32"
+                                 << "0.01 dbm";
+    QTest::newRow("power 9000") << 15 << 9000 << "label_8"
+                                << "-10 dbm";
+    QTest::newRow("cooler 9950") << 39 << 9950 << "label_6"
+                                 << "-5 ma";
+    QTest::newRow("cooler 10123") << 49 << 10123 << "label_242"
+                                  << "12.3 ma";
+    QTest::newRow("module temperature 1253") << 51 << 1253 << "label_204"
+                                             << "25.3 ℃";
+    QTest::newRow("module temperature 0") << 51 << 0 << "label_204"
+                                          << "-100 ℃";
+    QTest::newRow("temperature 250") << 29 << 250 << "label_4"
+                                     << "25 ℃";
+    QTest::newRow("temperature 65535") << 7 << 65535 << "label_240"
+                                       << "6553.5 ℃";
+    QTest::newRow("current 1234") << 27 << 1234 << "label_26"
+                                  << "123.4 ma";
 }
 
 void TestPanel::singleRefreshFillsTheReadings()
@@ -264,8 +296,25 @@ void TestPanel::statusFrameWritesAllNineteenLabels()
     f.module.write(frame);
     QTRY_VERIFY(!f.label("label_204")->text().isEmpty());
     const QStringList expected = {
-        "1007 ℃", "0.9 dbm", "1.1 dbm", "1.3 dbm", "1.5 dbm", "1019 ma", "1021 ma", "1023 ma", "1027 ma", "1029 ℃",
-        "1031 ℃", "1033 ℃", "1037 ℃", "39 ma", "41 ma", "43 ma", "47 ma", "49 ma", "951 ℃",
+        "1007 ℃",
+        "0.9 dbm",
+        "1.1 dbm",
+        "1.3 dbm",
+        "1.5 dbm",
+        "1019 ma",
+        "1021 ma",
+        "1023 ma",
+        "1027 ma",
+        "1029 ℃",
+        "1031 ℃",
+        "1033 ℃",
+        "1037 ℃",
+        "39 ma",
+        "41 ma",
+        "43 ma",
+        "47 ma",
+        "49 ma",
+        "951 ℃",
     };
     for (int i = 0; i < 19; ++i)
         QCOMPARE(f.label(kValueLabels[i])->text(), expected.at(i));
@@ -369,11 +418,16 @@ void TestPanel::setButtonsSendTheSpinValue_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("device");
     QTest::addColumn<int>("value");
-    QTest::newRow("laser 100") << "spinBox" << "pushButton_5" << int(dvs::Device::Laser) << 100;
-    QTest::newRow("probe EDFA 150") << "spinBox_2" << "pushButton_6" << int(dvs::Device::ProbeEdfa) << 150;
-    QTest::newRow("pulse EDFA 37") << "spinBox_4" << "pushButton_11" << int(dvs::Device::PulseEdfa) << 37;
-    QTest::newRow("Raman 1100") << "spinBox_3" << "pushButton_9" << int(dvs::Device::Raman) << 1100;
-    QTest::newRow("Raman untouched sends 0") << "" << "pushButton_9" << int(dvs::Device::Raman) << 0;
+    QTest::newRow("laser 100") << "spinBox"
+                               << "pushButton_5" << int(dvs::Device::Laser) << 100;
+    QTest::newRow("probe EDFA 150") << "spinBox_2"
+                                    << "pushButton_6" << int(dvs::Device::ProbeEdfa) << 150;
+    QTest::newRow("pulse EDFA 37") << "spinBox_4"
+                                   << "pushButton_11" << int(dvs::Device::PulseEdfa) << 37;
+    QTest::newRow("Raman 1100") << "spinBox_3"
+                                << "pushButton_9" << int(dvs::Device::Raman) << 1100;
+    QTest::newRow("Raman untouched sends 0") << ""
+                                             << "pushButton_9" << int(dvs::Device::Raman) << 0;
 }
 
 void TestPanel::setButtonsSendTheSpinValue()

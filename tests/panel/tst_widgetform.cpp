@@ -53,7 +53,7 @@ Cell cellOfLayout(QGridLayout *grid, QLayout *layout)
 
 Cell cellOfWidget(QGridLayout *grid, QWidget *widget)
 {
-    Cell c{-1, -1, -1, -1};
+    Cell c {-1, -1, -1, -1};
     const int index = grid->indexOf(widget);
     if (index >= 0)
         grid->getItemPosition(index, &c.row, &c.column, &c.rowSpan, &c.columnSpan);
@@ -117,8 +117,8 @@ void TestWidgetForm::topLevelCells()
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(grid->columnCount(), 2);
     auto check = [](Cell c, Cell expected) {
-        return c.row == expected.row && c.column == expected.column && c.rowSpan == expected.rowSpan
-            && c.columnSpan == expected.columnSpan;
+        return c.row == expected.row && c.column == expected.column && c.rowSpan == expected.rowSpan &&
+            c.columnSpan == expected.columnSpan;
     };
     QVERIFY(check(cellOfWidget(grid, f.ui.groupBox), {0, 0, 1, 2}));
     QVERIFY(check(cellOfWidget(grid, f.ui.groupBox_2), {1, 0, 1, 2}));
@@ -216,10 +216,22 @@ void TestWidgetForm::parameterRows_data()
     QTest::addColumn<int>("maximum");
     QTest::addColumn<QString>("setButton");
     QTest::addColumn<QString>("pumpButton");
-    QTest::newRow("laser") << 0 << 0 << "label_197" << "激光器电流：" << "spinBox" << 180 << "pushButton_5" << "pushButton_7";
-    QTest::newRow("probe EDFA") << 0 << 1 << "label_198" << "探测EDFA电流：" << "spinBox_2" << 150 << "pushButton_6" << "pushButton_8";
-    QTest::newRow("Raman") << 1 << 0 << "label_199" << "拉曼电流：" << "spinBox_3" << 1100 << "pushButton_9" << "pushButton_10";
-    QTest::newRow("pulse EDFA") << 1 << 1 << "label_200" << "脉冲EDFA电流：" << "spinBox_4" << 150 << "pushButton_11" << "pushButton_12";
+    QTest::newRow("laser") << 0 << 0 << "label_197"
+                           << "激光器电流："
+                           << "spinBox" << 180 << "pushButton_5"
+                           << "pushButton_7";
+    QTest::newRow("probe EDFA") << 0 << 1 << "label_198"
+                                << "探测EDFA电流："
+                                << "spinBox_2" << 150 << "pushButton_6"
+                                << "pushButton_8";
+    QTest::newRow("Raman") << 1 << 0 << "label_199"
+                           << "拉曼电流："
+                           << "spinBox_3" << 1100 << "pushButton_9"
+                           << "pushButton_10";
+    QTest::newRow("pulse EDFA") << 1 << 1 << "label_200"
+                                << "脉冲EDFA电流："
+                                << "spinBox_4" << 150 << "pushButton_11"
+                                << "pushButton_12";
 }
 
 void TestWidgetForm::parameterRows()
@@ -336,9 +348,11 @@ void TestWidgetForm::latchingButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("latches");
-    for (const char *name : {"pushButton", "pushButton_2", "pushButton_7", "pushButton_8", "pushButton_10", "pushButton_12"})
+    for (const char *name :
+        {"pushButton", "pushButton_2", "pushButton_7", "pushButton_8", "pushButton_10", "pushButton_12"})
         QTest::newRow(name) << QString::fromUtf8(name) << true;
-    for (const char *name : {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9", "pushButton_11"})
+    for (const char *name :
+        {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9", "pushButton_11"})
         QTest::newRow(name) << QString::fromUtf8(name) << false;
 }
 
@@ -362,14 +376,29 @@ void TestWidgetForm::tabOrderFollowsCreation()
 {
     FormWindow f;
     const QStringList expected = {
-        "spinBox_3", "pushButton_9", "pushButton_10", "spinBox_4", "pushButton_11", "pushButton_12",
-        "spinBox_2", "pushButton_6", "pushButton_8", "spinBox", "pushButton_5", "pushButton_7",
-        "textEdit", "comboBox", "pushButton", "pushButton_2", "pushButton_3", "pushButton_4",
+        "spinBox_3",
+        "pushButton_9",
+        "pushButton_10",
+        "spinBox_4",
+        "pushButton_11",
+        "pushButton_12",
+        "spinBox_2",
+        "pushButton_6",
+        "pushButton_8",
+        "spinBox",
+        "pushButton_5",
+        "pushButton_7",
+        "textEdit",
+        "comboBox",
+        "pushButton",
+        "pushButton_2",
+        "pushButton_3",
+        "pushButton_4",
     };
     QStringList chain;
     for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() && !w->objectName().startsWith("qt_")
-            && (w->parentWidget() == &f.window || w->parentWidget() == f.ui.groupBox_2))
+        if ((w->focusPolicy() & Qt::TabFocus) && w->parentWidget() && !w->objectName().startsWith("qt_") &&
+            (w->parentWidget() == &f.window || w->parentWidget() == f.ui.groupBox_2))
             chain << w->objectName();
     }
     QCOMPARE(chain, expected);
@@ -419,7 +448,8 @@ void TestWidgetForm::everyTextIsTranslatedInContextWidget()
     for (QPushButton *b : f.window.findChildren<QPushButton *>())
         QVERIFY2(b->text().startsWith('[') && b->text().endsWith(']'), qPrintable(b->objectName()));
     for (QLabel *l : f.window.findChildren<QLabel *>())
-        QVERIFY2(l->text().isEmpty() || (l->text().startsWith('[') && l->text().endsWith(']')), qPrintable(l->objectName()));
+        QVERIFY2(
+            l->text().isEmpty() || (l->text().startsWith('[') && l->text().endsWith(']')), qPrintable(l->objectName()));
 }
 
 void TestWidgetForm::windowBuildsAndDeletesItsForm()

@@ -28,14 +28,30 @@ QSet<QString> allResourceFiles()
 }
 
 const char *const bundleFiles[] = {
-    ":/qss/black.css", ":/qss/blue.css", ":/qss/brown.css", ":/qss/darkgray.css",
-    ":/qss/dev.css", ":/qss/gray.css", ":/qss/lightgray.css", ":/qss/silvery.css",
-    ":/image/msg_info.png", ":/image/msg_question.png", ":/image/msg_error.png",
-    ":/image/btn_ok.png", ":/image/btn_close.png",
-    ":/image/checkbox_checked.png", ":/image/checkbox_unchecked.png",
-    ":/image/radio_selected.png", ":/image/radio_normal.png",
-    ":/image/add_top.png", ":/image/add_bottom.png", ":/image/add_left.png", ":/image/add_right.png",
-    ":/image/fontawesome-webfont.ttf", ":/image/Font Awesome Cheatsheet.png", ":/image/qt_zh_CN.qm",
+    ":/qss/black.css",
+    ":/qss/blue.css",
+    ":/qss/brown.css",
+    ":/qss/darkgray.css",
+    ":/qss/dev.css",
+    ":/qss/gray.css",
+    ":/qss/lightgray.css",
+    ":/qss/silvery.css",
+    ":/image/msg_info.png",
+    ":/image/msg_question.png",
+    ":/image/msg_error.png",
+    ":/image/btn_ok.png",
+    ":/image/btn_close.png",
+    ":/image/checkbox_checked.png",
+    ":/image/checkbox_unchecked.png",
+    ":/image/radio_selected.png",
+    ":/image/radio_normal.png",
+    ":/image/add_top.png",
+    ":/image/add_bottom.png",
+    ":/image/add_left.png",
+    ":/image/add_right.png",
+    ":/image/fontawesome-webfont.ttf",
+    ":/image/Font Awesome Cheatsheet.png",
+    ":/image/qt_zh_CN.qm",
 };
 
 } // namespace
@@ -86,8 +102,7 @@ void TestBundle::compressesOnlyStyleSheets()
         const QResource resource(QString::fromUtf8(path));
         QVERIFY2(resource.isValid(), path);
         const bool styleSheet = resource.fileName().startsWith(QLatin1String(":/qss/"));
-        QCOMPARE(resource.compressionAlgorithm(),
-                 styleSheet ? QResource::ZlibCompression : QResource::NoCompression);
+        QCOMPARE(resource.compressionAlgorithm(), styleSheet ? QResource::ZlibCompression : QResource::NoCompression);
     }
 }
 
@@ -96,8 +111,8 @@ void TestBundle::images_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("paletteBased");
-    QTest::addColumn<QPointF>("sample");  // a point of the ground or mark, relative to the size
-    QTest::addColumn<int>("hue");         // its hue in degrees, or grey
+    QTest::addColumn<QPointF>("sample"); // a point of the ground or mark, relative to the size
+    QTest::addColumn<int>("hue");        // its hue in degrees, or grey
     const int grey = -1, green = 125, yellow = 45, red = 0, rose = 340;
     const struct {
         const char *name;
@@ -123,8 +138,8 @@ void TestBundle::images_data()
     };
     for (const auto &image : images)
         QTest::newRow(image.name) << QStringLiteral(":/image/%1.png").arg(QLatin1String(image.name))
-                                  << QSize(image.width, image.height) << image.paletteBased
-                                  << image.sample << image.hue;
+                                  << QSize(image.width, image.height) << image.paletteBased << image.sample
+                                  << image.hue;
 }
 
 void TestBundle::images()
@@ -158,9 +173,9 @@ void TestBundle::iconFontHasItsGlyphs()
     const QString path = QStringLiteral(":/image/fontawesome-webfont.ttf");
     const int id = QFontDatabase::addApplicationFont(path);
     QVERIFY(id >= 0);
-    QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{QStringLiteral("FontAwesome")});
+    QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList {QStringLiteral("FontAwesome")});
 
-    const QFontMetrics metrics{QFont(QStringLiteral("FontAwesome"))};
+    const QFontMetrics metrics {QFont(QStringLiteral("FontAwesome"))};
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QRawFont raw(file.readAll(), 16);

@@ -49,17 +49,25 @@ void TestThemeRender::windowFrame_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<bool>("form");
-    QTest::addColumn<QColor>("frame");       // invalid: no frame
-    QTest::addColumn<QColor>("background");  // invalid: not set by the theme
+    QTest::addColumn<QColor>("frame");      // invalid: no frame
+    QTest::addColumn<QColor>("background"); // invalid: not set by the theme
     const QColor none, cream(255, 252, 244);
-    QTest::newRow("black, main window") << "black" << "Widget" << false << QColor("#575757") << cream;
-    QTest::newRow("black, Form widget") << "black" << "" << true << QColor("#575757") << cream;
-    QTest::newRow("black, plain widget") << "black" << "" << false << none << none;
-    QTest::newRow("black, frmMain") << "black" << "frmMain" << false << none << none;
-    QTest::newRow("blue, Form widget") << "blue" << "" << true << QColor("#C0DCF2") << none;
-    QTest::newRow("blue, frmMain") << "blue" << "frmMain" << false << QColor("#C0DCF2") << none;
-    QTest::newRow("silvery, Form widget") << "silvery" << "" << true << QColor("#B2B6B9") << none;
-    QTest::newRow("silvery, main window") << "silvery" << "Widget" << false << none << none;
+    QTest::newRow("black, main window") << "black"
+                                        << "Widget" << false << QColor("#575757") << cream;
+    QTest::newRow("black, Form widget") << "black"
+                                        << "" << true << QColor("#575757") << cream;
+    QTest::newRow("black, plain widget") << "black"
+                                         << "" << false << none << none;
+    QTest::newRow("black, frmMain") << "black"
+                                    << "frmMain" << false << none << none;
+    QTest::newRow("blue, Form widget") << "blue"
+                                       << "" << true << QColor("#C0DCF2") << none;
+    QTest::newRow("blue, frmMain") << "blue"
+                                   << "frmMain" << false << QColor("#C0DCF2") << none;
+    QTest::newRow("silvery, Form widget") << "silvery"
+                                          << "" << true << QColor("#B2B6B9") << none;
+    QTest::newRow("silvery, main window") << "silvery"
+                                          << "Widget" << false << none << none;
 }
 
 void TestThemeRender::windowFrame()
@@ -80,7 +88,7 @@ void TestThemeRender::windowFrame()
     const QRect inner = all.adjusted(1, 1, -1, -1);
 
     const QRect edges[] = {QRect(0, 0, all.width(), 1), QRect(0, all.bottom(), all.width(), 1),
-                           QRect(0, 0, 1, all.height()), QRect(all.right(), 0, 1, all.height())};
+        QRect(0, 0, 1, all.height()), QRect(all.right(), 0, 1, all.height())};
     for (const QRect &edge : edges) {
         if (frame.isValid())
             QVERIFY(allPixels(image, edge, frame.rgb()));
@@ -99,7 +107,7 @@ void TestThemeRender::windowFrame()
 void TestThemeRender::plainPushButton_data()
 {
     QTest::addColumn<QString>("theme");
-    QTest::addColumn<QColor>("top");     // invalid: the platform look
+    QTest::addColumn<QColor>("top"); // invalid: the platform look
     QTest::addColumn<QColor>("bottom");
     QTest::newRow("black") << "black" << QColor() << QColor();
     QTest::newRow("blue") << "blue" << QColor("#DEF0FE") << QColor("#C0DEF6");
@@ -130,7 +138,7 @@ void TestThemeRender::plainPushButton()
     };
     QVERIFY(near(themed.pixel(x, 2), top));
     QVERIFY(near(themed.pixel(x, themed.height() - 3), bottom));
-    QVERIFY(themed.pixel(0, 0) != themed.pixel(x, 0));  // rounded corner
+    QVERIFY(themed.pixel(0, 0) != themed.pixel(x, 0)); // rounded corner
 }
 
 void TestThemeRender::arrowImages_data()
@@ -141,11 +149,16 @@ void TestThemeRender::arrowImages_data()
     QTest::addColumn<QRect>("elsewhere"); // where it does not
     const QRect topRight(60, 0, 20, 13), bottomRight(60, 14, 20, 12);
     const QRect scrollTop(0, 0, 10, 10), scrollBottom(0, 90, 10, 10);
-    QTest::newRow("spin box up") << "spin" << "add_top" << topRight << bottomRight;
-    QTest::newRow("spin box down") << "spin" << "add_bottom" << bottomRight << topRight;
-    QTest::newRow("combo box") << "combo" << "add_bottom" << QRect(65, 0, 15, 26) << QRect(0, 0, 50, 26);
-    QTest::newRow("scroll bar up") << "scroll" << "add_top" << scrollTop << scrollBottom;
-    QTest::newRow("scroll bar down") << "scroll" << "add_bottom" << scrollBottom << scrollTop;
+    QTest::newRow("spin box up") << "spin"
+                                 << "add_top" << topRight << bottomRight;
+    QTest::newRow("spin box down") << "spin"
+                                   << "add_bottom" << bottomRight << topRight;
+    QTest::newRow("combo box") << "combo"
+                               << "add_bottom" << QRect(65, 0, 15, 26) << QRect(0, 0, 50, 26);
+    QTest::newRow("scroll bar up") << "scroll"
+                                   << "add_top" << scrollTop << scrollBottom;
+    QTest::newRow("scroll bar down") << "scroll"
+                                     << "add_bottom" << scrollBottom << scrollTop;
 }
 
 // Drawn once with black.css and once with the one image reference broken:

@@ -78,14 +78,30 @@ void TestThemes::firstLine_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("palette");
     QTest::addColumn<QString>("accent");
-    QTest::newRow("black") << "black" << "#F0F0F0" << "#CACAD0";
-    QTest::newRow("blue") << "blue" << "#EAF7FF" << "#386487";
-    QTest::newRow("brown") << "brown" << "#D7DBE4" << "#E7ECF0";
-    QTest::newRow("darkgray") << "darkgray" << "#EBECF0" << "#5D5C6C";
-    QTest::newRow("dev") << "dev" << "#CFDDEE" << "#324C6C";
-    QTest::newRow("gray") << "gray" << "#F0F0F0" << "#000000";
-    QTest::newRow("lightgray") << "lightgray" << "#F0F0F0" << "#6F6F6F";
-    QTest::newRow("silvery") << "silvery" << "#F5F5F5" << "#000000";
+    QTest::newRow("black") << "black"
+                           << "#F0F0F0"
+                           << "#CACAD0";
+    QTest::newRow("blue") << "blue"
+                          << "#EAF7FF"
+                          << "#386487";
+    QTest::newRow("brown") << "brown"
+                           << "#D7DBE4"
+                           << "#E7ECF0";
+    QTest::newRow("darkgray") << "darkgray"
+                              << "#EBECF0"
+                              << "#5D5C6C";
+    QTest::newRow("dev") << "dev"
+                         << "#CFDDEE"
+                         << "#324C6C";
+    QTest::newRow("gray") << "gray"
+                          << "#F0F0F0"
+                          << "#000000";
+    QTest::newRow("lightgray") << "lightgray"
+                               << "#F0F0F0"
+                               << "#6F6F6F";
+    QTest::newRow("silvery") << "silvery"
+                             << "#F5F5F5"
+                             << "#000000";
 }
 
 void TestThemes::firstLine()
@@ -97,8 +113,7 @@ void TestThemes::firstLine()
     // The main window takes characters 20 to 26 as its palette colour.
     QCOMPARE(text.mid(20, 7), palette);
     QCOMPARE(text.section(QLatin1Char('\n'), 0, 0),
-             QStringLiteral("QPalette{background:%1;}QGroupBox#gboxDevicePanel>QLabel{color:%2;}")
-                 .arg(palette, accent));
+        QStringLiteral("QPalette{background:%1;}QGroupBox#gboxDevicePanel>QLabel{color:%2;}").arg(palette, accent));
 }
 
 void TestThemes::shape_data()
@@ -119,7 +134,7 @@ void TestThemes::shape()
     QVERIFY(!bytes.contains("\n\n\n"));
 
     const QString text = QString::fromUtf8(bytes);
-    QCOMPARE(text.toUtf8(), bytes);  // valid UTF-8
+    QCOMPARE(text.toUtf8(), bytes); // valid UTF-8
     QString nonAscii;
     for (const QChar c : text)
         if (c.unicode() > 0x7F)
@@ -132,15 +147,15 @@ void TestThemes::shape()
         const QStringList lines = blocks.at(i).split(QLatin1Char('\n'));
         QVERIFY2(lines.size() >= 3, qPrintable(blocks.at(i)));
         QVERIFY2(lines.first().endsWith(QLatin1Char('{')) && lines.first().count(QLatin1Char('{')) == 1,
-                 qPrintable(lines.first()));
+            qPrintable(lines.first()));
         QVERIFY2(!lines.first().contains(QLatin1Char(';')), qPrintable(lines.first()));
         QCOMPARE(lines.last(), QStringLiteral("}"));
         for (int l = 1; l < lines.size() - 1; ++l) {
             const QString &decl = lines.at(l);
             QVERIFY2(decl.endsWith(QLatin1Char(';')) && decl.count(QLatin1Char(';')) == 1, qPrintable(decl));
-            QVERIFY2(decl.contains(QLatin1Char(':')) && !decl.contains(QLatin1Char('{'))
-                         && !decl.contains(QLatin1Char('}')) && !decl.startsWith(QLatin1Char(' ')),
-                     qPrintable(decl));
+            QVERIFY2(decl.contains(QLatin1Char(':')) && !decl.contains(QLatin1Char('{')) &&
+                    !decl.contains(QLatin1Char('}')) && !decl.startsWith(QLatin1Char(' ')),
+                qPrintable(decl));
         }
     }
 }
@@ -152,34 +167,74 @@ void TestThemes::blackRulesInOrder()
         const char *first;
         int selectors, declarations;
     } expected[] = {
-        {"QPalette", 1, 1}, {"QGroupBox#gboxDevicePanel>QLabel", 1, 1}, {"QWidget#Widget", 2, 3},
-        {".QFrame", 1, 2}, {"QLabel", 15, 1}, {"QWidget#widget_title", 1, 1},
-        {"QLabel#lab_Ico", 2, 4}, {"QToolButton::menu-indicator", 1, 1}, {"QToolButton", 2, 4},
-        {"QToolButton:hover", 2, 1}, {"QLabel[labVideo=\"true\"]", 1, 3},
-        {"QLabel[labVideo=\"true\"]:focus", 1, 2}, {"QLineEdit", 5, 6},
-        {"QLineEdit[echoMode=\"2\"]", 1, 1}, {".QGroupBox", 1, 3}, {"QLabel", 1, 1},
-        {"QPushButton#btnSplitterH", 1, 2}, {"QPushButton#btnMenu", 6, 4},
-        {"QPushButton#btnMenu:hover", 5, 1}, {"QPushButton#btnMenu_Close:hover", 1, 1},
-        {"QCheckBox", 1, 2}, {"QCheckBox::indicator", 1, 2}, {"QCheckBox::indicator:unchecked", 1, 1},
-        {"QCheckBox::indicator:checked", 1, 1}, {"QRadioButton", 1, 2}, {"QRadioButton::indicator", 1, 2},
-        {"QRadioButton::indicator::unchecked", 1, 1}, {"QRadioButton::indicator::checked", 1, 1},
-        {"QSpinBox::up-button", 4, 1}, {"QSpinBox::down-button", 4, 1},
-        {"QDoubleSpinBox::up-button", 4, 1}, {"QDoubleSpinBox::down-button", 4, 1},
-        {"QComboBox", 6, 6}, {"QComboBox::drop-down", 4, 8}, {"QComboBox::down-arrow", 4, 1},
-        {"QMenu", 1, 3}, {"QMenu::item", 1, 1}, {"QMenu::indicator", 1, 2},
-        {"QMenu::item:selected", 1, 3}, {"QMenu::separator", 1, 2}, {"QProgressBar", 1, 4},
-        {"QProgressBar::chunk", 1, 3}, {"QSlider::groove:horizontal", 2, 3},
-        {"QSlider::sub-page:horizontal", 1, 3}, {"QSlider::handle:horizontal", 1, 5},
-        {"QSlider::groove:vertical", 2, 3}, {"QSlider::add-page:vertical", 1, 3},
-        {"QSlider::handle:vertical", 1, 5}, {"QScrollBar:vertical", 1, 4},
-        {"QScrollBar:horizontal", 1, 4}, {"QScrollBar::handle:vertical", 2, 2},
-        {"QScrollBar::handle:vertical:hover", 2, 2}, {"QScrollBar::add-line:vertical", 1, 5},
-        {"QScrollBar::add-line:horizontal", 1, 5}, {"QScrollBar::sub-line:vertical", 1, 5},
-        {"QScrollBar::sub-line:horizontal", 1, 5}, {"QScrollBar::add-page:vertical", 4, 2},
-        {"QScrollArea", 1, 1}, {"QTreeView", 4, 4}, {"QTableView::item:selected", 3, 2},
-        {"QTableView::item:hover", 3, 2}, {"QTableView::item", 3, 2},
-        {"QHeaderView::section", 2, 5}, {"QTabBar::tab", 1, 8}, {"QTabBar::tab:selected", 2, 1},
-        {"QStatusBar::item", 1, 2}, {"QToolBox::tab", 3, 4}, {"QToolBox::tab:selected", 1, 1},
+        {"QPalette", 1, 1},
+        {"QGroupBox#gboxDevicePanel>QLabel", 1, 1},
+        {"QWidget#Widget", 2, 3},
+        {".QFrame", 1, 2},
+        {"QLabel", 15, 1},
+        {"QWidget#widget_title", 1, 1},
+        {"QLabel#lab_Ico", 2, 4},
+        {"QToolButton::menu-indicator", 1, 1},
+        {"QToolButton", 2, 4},
+        {"QToolButton:hover", 2, 1},
+        {"QLabel[labVideo=\"true\"]", 1, 3},
+        {"QLabel[labVideo=\"true\"]:focus", 1, 2},
+        {"QLineEdit", 5, 6},
+        {"QLineEdit[echoMode=\"2\"]", 1, 1},
+        {".QGroupBox", 1, 3},
+        {"QLabel", 1, 1},
+        {"QPushButton#btnSplitterH", 1, 2},
+        {"QPushButton#btnMenu", 6, 4},
+        {"QPushButton#btnMenu:hover", 5, 1},
+        {"QPushButton#btnMenu_Close:hover", 1, 1},
+        {"QCheckBox", 1, 2},
+        {"QCheckBox::indicator", 1, 2},
+        {"QCheckBox::indicator:unchecked", 1, 1},
+        {"QCheckBox::indicator:checked", 1, 1},
+        {"QRadioButton", 1, 2},
+        {"QRadioButton::indicator", 1, 2},
+        {"QRadioButton::indicator::unchecked", 1, 1},
+        {"QRadioButton::indicator::checked", 1, 1},
+        {"QSpinBox::up-button", 4, 1},
+        {"QSpinBox::down-button", 4, 1},
+        {"QDoubleSpinBox::up-button", 4, 1},
+        {"QDoubleSpinBox::down-button", 4, 1},
+        {"QComboBox", 6, 6},
+        {"QComboBox::drop-down", 4, 8},
+        {"QComboBox::down-arrow", 4, 1},
+        {"QMenu", 1, 3},
+        {"QMenu::item", 1, 1},
+        {"QMenu::indicator", 1, 2},
+        {"QMenu::item:selected", 1, 3},
+        {"QMenu::separator", 1, 2},
+        {"QProgressBar", 1, 4},
+        {"QProgressBar::chunk", 1, 3},
+        {"QSlider::groove:horizontal", 2, 3},
+        {"QSlider::sub-page:horizontal", 1, 3},
+        {"QSlider::handle:horizontal", 1, 5},
+        {"QSlider::groove:vertical", 2, 3},
+        {"QSlider::add-page:vertical", 1, 3},
+        {"QSlider::handle:vertical", 1, 5},
+        {"QScrollBar:vertical", 1, 4},
+        {"QScrollBar:horizontal", 1, 4},
+        {"QScrollBar::handle:vertical", 2, 2},
+        {"QScrollBar::handle:vertical:hover", 2, 2},
+        {"QScrollBar::add-line:vertical", 1, 5},
+        {"QScrollBar::add-line:horizontal", 1, 5},
+        {"QScrollBar::sub-line:vertical", 1, 5},
+        {"QScrollBar::sub-line:horizontal", 1, 5},
+        {"QScrollBar::add-page:vertical", 4, 2},
+        {"QScrollArea", 1, 1},
+        {"QTreeView", 4, 4},
+        {"QTableView::item:selected", 3, 2},
+        {"QTableView::item:hover", 3, 2},
+        {"QTableView::item", 3, 2},
+        {"QHeaderView::section", 2, 5},
+        {"QTabBar::tab", 1, 8},
+        {"QTabBar::tab:selected", 2, 1},
+        {"QStatusBar::item", 1, 2},
+        {"QToolBox::tab", 3, 4},
+        {"QToolBox::tab:selected", 1, 1},
     };
     const QVector<Rule> rules = parseRules(themeText(QStringLiteral("black")));
     QCOMPARE(rules.size(), int(std::size(expected)));
@@ -227,22 +282,21 @@ void TestThemes::templateDiffersFromBlackAsListed()
     QCOMPARE(expected.size(), 68);
     const QString doubleSpin = QStringLiteral("QDoubleSpinBox");
     expected[2].selectors[0] = QStringLiteral("QWidget#frmMain");
-    expected[2].declarations.removeLast();                  // no background-color
+    expected[2].declarations.removeLast(); // no background-color
     for (int rule : {4, 12, 32})
         expected[rule].selectors.removeAll(doubleSpin);
-    expected[14].declarations.removeLast();                 // no padding on .QGroupBox
+    expected[14].declarations.removeLast(); // no padding on .QGroupBox
     if (theme == QLatin1String("silvery"))
         expected[55].declarations.last() = QStringLiteral("image:url(:/image/add_left.png);");
-    expected.remove(30, 2);                                 // the QDoubleSpinBox button images
-    expected.remove(15);                                    // the label font
-    const QStringList buttonRules{QStringLiteral(".QPushButton"), QStringLiteral(".QPushButton:hover"),
-                                  QStringLiteral(".QPushButton:pressed"),
-                                  QStringLiteral(".QPushButton:disabled")};
+    expected.remove(30, 2); // the QDoubleSpinBox button images
+    expected.remove(15);    // the label font
+    const QStringList buttonRules {QStringLiteral(".QPushButton"), QStringLiteral(".QPushButton:hover"),
+        QStringLiteral(".QPushButton:pressed"), QStringLiteral(".QPushButton:disabled")};
     const QStringList buttonProperties[] = {
-        {"border-style", "border", "color", "padding", "min-height", "border-radius", "background"},
-        {"background"}, {"background"}, {"color", "background"}};
+        {"border-style", "border", "color", "padding", "min-height", "border-radius", "background"}, {"background"},
+        {"background"}, {"color", "background"}};
     for (int i = 0; i < 4; ++i) {
-        Rule button{{buttonRules.at(i)}, {}};
+        Rule button {{buttonRules.at(i)}, {}};
         for (const QString &property : buttonProperties[i])
             button.declarations << property + QStringLiteral(":");
         expected.insert(15 + i, button);
@@ -256,14 +310,10 @@ void TestThemes::templateDiffersFromBlackAsListed()
     }
     const QString text = themeText(theme);
     QVERIFY(text.contains(QStringLiteral(".QPushButton:disabled{\ncolor:#838383;\nbackground:#F4F4F4;\n}")));
-    QCOMPARE(text.contains(QStringLiteral("\nimage:url(:/image/add_left.png)")),
-             theme == QLatin1String("silvery"));
+    QCOMPARE(text.contains(QStringLiteral("\nimage:url(:/image/add_left.png)")), theme == QLatin1String("silvery"));
 }
 
-void TestThemes::imagesResolve_data()
-{
-    shape_data();
-}
+void TestThemes::imagesResolve_data() { shape_data(); }
 
 void TestThemes::imagesResolve()
 {
@@ -279,10 +329,7 @@ void TestThemes::imagesResolve()
     QVERIFY(count >= 11);
 }
 
-void TestThemes::toolkitParsesEveryTheme_data()
-{
-    shape_data();
-}
+void TestThemes::toolkitParsesEveryTheme_data() { shape_data(); }
 
 namespace {
 QStringList warnings;

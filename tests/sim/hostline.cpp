@@ -1,5 +1,6 @@
 #include "tests/sim/hostline.h"
 
+#include "device/linesettings.h"
 #include "device/protocol.h"
 
 #include <QTest>
@@ -7,7 +8,7 @@
 HostLine::HostLine(const QString &device)
 {
     m_port.setPortName(device);
-    m_port.setBaudRate(QSerialPort::Baud115200);
+    dvs::applyLineSettings(&m_port);
     m_port.open(QIODevice::ReadWrite);
     m_clock.start();
     connect(&m_port, &QSerialPort::readyRead, this, [this] {
@@ -17,10 +18,7 @@ HostLine::HostLine(const QString &device)
     });
 }
 
-void HostLine::send(quint8 code, quint16 value)
-{
-    m_port.write(dvs::commandFrame(code, value));
-}
+void HostLine::send(quint8 code, quint16 value) { m_port.write(dvs::commandFrame(code, value)); }
 
 QByteArray HostLine::received() const
 {

@@ -93,7 +93,7 @@ void TstSimLine::pacesAtLineRate()
     const double rate = bytes / seconds;
     qInfo("%.0f bytes in %.3f s: %.0f bytes/s", bytes, seconds, rate);
     QVERIFY2(qAbs(rate - sim::PacedWriter::kBytesPerSecond) < 0.04 * sim::PacedWriter::kBytesPerSecond,
-             qPrintable(QString::number(rate)));
+        qPrintable(QString::number(rate)));
 }
 
 void TstSimLine::garbageAndUnknownFramesPrecedeAnswers()

@@ -28,14 +28,17 @@ struct PlausibleRange {
 
 const PlausibleRange kIdleRanges[] = {
     {{StatusField::GratingTemperature, StatusField::LaserTemperature, StatusField::PulseEdfaTemperature,
-      StatusField::RamanTemperature, StatusField::ProbeEdfaTemperature}, 20, 30},
+         StatusField::RamanTemperature, StatusField::ProbeEdfaTemperature},
+        20, 30},
     {{StatusField::ModuleTemperature}, 30, 40},
     {{StatusField::LaserCoolerCurrent, StatusField::PulseEdfaCoolerCurrent, StatusField::RamanCoolerCurrent,
-      StatusField::ProbeEdfaCoolerCurrent, StatusField::GratingCoolerCurrent}, -100, 100},
-    {{StatusField::RamanPower, StatusField::PulseEdfaPower, StatusField::ProbeEdfaPower,
-      StatusField::LaserPower}, -45, -35},
+         StatusField::ProbeEdfaCoolerCurrent, StatusField::GratingCoolerCurrent},
+        -100, 100},
+    {{StatusField::RamanPower, StatusField::PulseEdfaPower, StatusField::ProbeEdfaPower, StatusField::LaserPower}, -45,
+        -35},
     {{StatusField::LaserCurrent, StatusField::PulseEdfaCurrent, StatusField::RamanCurrent,
-      StatusField::ProbeEdfaCurrent}, 0, 0},
+         StatusField::ProbeEdfaCurrent},
+        0, 0},
 };
 
 // The number in front of the unit ("25.3 ℃"); NaN when there is none.
@@ -58,16 +61,14 @@ private slots:
     void operatorWatchesTheSimulatedModule();
 
 private:
-    template <typename T>
-    T *child(const QString &name) const
+    template<typename T> T *child(const QString &name) const
     {
         T *widget = window->findChild<T *>(name);
         if (!widget)
             qFatal("the window has no %s", qPrintable(name));
         return widget;
     }
-    template <typename T>
-    T *child(const char *name) const { return child<T>(QString::fromLatin1(name)); }
+    template<typename T> T *child(const char *name) const { return child<T>(QString::fromLatin1(name)); }
     void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     QString labelsOutOfRange() const; // empty when all nineteen are plausible
     void learnWidgetNames();
@@ -159,8 +160,8 @@ void TstSimPanel::operatorWatchesTheSimulatedModule()
     QVERIFY(child<QPushButton>("pushButton_7")->isChecked());
     const QLabel *laserCurrent = child<QLabel>("label_2");
     const double target = setPoints[int(dvs::Device::Laser)];
-    QTRY_VERIFY2_WITH_TIMEOUT((click("pushButton_3"), qAbs(shownValue(laserCurrent) - target) <= 1),
-                              qPrintable(laserCurrent->text()), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (click("pushButton_3"), qAbs(shownValue(laserCurrent) - target) <= 1), qPrintable(laserCurrent->text()), 5000);
 
     // The module saw every command.
     window.reset();

@@ -15,7 +15,7 @@ namespace {
 // empty when it did not come up.
 QString startSimulator(QProcess *process, const QStringList &arguments)
 {
-    process->start(QStringLiteral(SIM_PROGRAM), QStringList{"--pty"} + arguments);
+    process->start(QStringLiteral(SIM_PROGRAM), QStringList {"--pty"} + arguments);
     if (!process->waitForStarted(5000))
         return QString();
     while (!process->canReadLine()) {
@@ -62,9 +62,10 @@ void TstSimProcess::printsDeviceAndACommandLogLine()
     const QStringList lines = stopAndReadLines(&process);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(lines.mid(0, 4), (QStringList{"pump raman on", "set laser 120", "bad frame ignored (1 so far)", "query status"}));
+    QCOMPARE(lines.mid(0, 4),
+        (QStringList {"pump raman on", "set laser 120", "bad frame ignored (1 so far)", "query status"}));
     QVERIFY2(lines.last().startsWith("sent 1 status frames, 0 parameter frames; received 3 commands, 1 bad frames"),
-             qPrintable(lines.last()));
+        qPrintable(lines.last()));
 }
 
 void TstSimProcess::summaryCountsFloodExactly()
@@ -81,7 +82,8 @@ void TstSimProcess::summaryCountsFloodExactly()
     process.terminate();
     QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 5000);
     const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpressionMatch sent = QRegularExpression("^sent (\\d+) status frames").match(lines.value(lines.size() - 1));
+    const QRegularExpressionMatch sent =
+        QRegularExpression("^sent (\\d+) status frames").match(lines.value(lines.size() - 1));
     QVERIFY2(sent.hasMatch(), qPrintable(lines.join('|')));
 
     int used = 0;

@@ -79,21 +79,21 @@ void TstSimState::parsesCommandStream_data()
     const quint16 crc = dvs::crc16(reinterpret_cast<const uchar *>(badFixed.constData()), 9);
     badFixed.append(char(crc >> 8)).append(char(crc & 0xFF));
 
-    QTest::newRow("status query") << status << QStringList{"query status"} << 0;
-    QTest::newRow("raman set-point 1100") << QByteArray::fromHex("55AAFFFFFF0214044C9D56")
-                                          << QStringList{"set raman 1100"} << 0;
-    QTest::newRow("laser pump on, raman off in one read")
-        << QByteArray::fromHex("55AAFFFFFF020100006C44" "55AAFFFFFF02090000AEC5")
-        << QStringList{"pump laser on", "pump raman off"} << 0;
-    QTest::newRow("garbage before") << QByteArray("\x01\x55\x13\xAA", 4) + status
-                                    << QStringList{"query status"} << 0;
-    QTest::newRow("bad checksum ignored") << badCrc << QStringList{"bad frame ignored"} << 1;
-    QTest::newRow("bad fixed byte, good checksum") << badFixed << QStringList{"bad frame ignored"} << 1;
-    QTest::newRow("bad frame, then a good one") << badCrc + status << QStringList{"bad frame ignored", "query status"} << 1;
-    QTest::newRow("good frame inside a cut-off one") << QByteArray("\x55\xAA\xFF", 3) + status
-                                                     << QStringList{"bad frame ignored", "query status"} << 1;
-    QTest::newRow("unknown code with a good checksum") << dvs::commandFrame(5)
-                                                       << QStringList{"unknown command 5 value 0"} << 0;
+    QTest::newRow("status query") << status << QStringList {"query status"} << 0;
+    QTest::newRow("raman set-point 1100")
+        << QByteArray::fromHex("55AAFFFFFF0214044C9D56") << QStringList {"set raman 1100"} << 0;
+    QTest::newRow("laser pump on, raman off in one read") << QByteArray::fromHex("55AAFFFFFF020100006C44"
+                                                                                 "55AAFFFFFF02090000AEC5")
+                                                          << QStringList {"pump laser on", "pump raman off"} << 0;
+    QTest::newRow("garbage before") << QByteArray("\x01\x55\x13\xAA", 4) + status << QStringList {"query status"} << 0;
+    QTest::newRow("bad checksum ignored") << badCrc << QStringList {"bad frame ignored"} << 1;
+    QTest::newRow("bad fixed byte, good checksum") << badFixed << QStringList {"bad frame ignored"} << 1;
+    QTest::newRow("bad frame, then a good one")
+        << badCrc + status << QStringList {"bad frame ignored", "query status"} << 1;
+    QTest::newRow("good frame inside a cut-off one")
+        << QByteArray("\x55\xAA\xFF", 3) + status << QStringList {"bad frame ignored", "query status"} << 1;
+    QTest::newRow("unknown code with a good checksum")
+        << dvs::commandFrame(5) << QStringList {"unknown command 5 value 0"} << 0;
 }
 
 void TstSimState::parsesCommandStream()
@@ -114,7 +114,7 @@ void TstSimState::framesSplitAnywhereStillParse()
     for (int cut = 1; cut < frame.size(); ++cut) {
         sim::CommandParser parser;
         QVERIFY(parser.feed(QByteArray("\x07\x55", 2) + frame.left(cut)).isEmpty());
-        QCOMPARE(descriptions(parser.feed(frame.mid(cut))), QStringList{"set laser 120"});
+        QCOMPARE(descriptions(parser.feed(frame.mid(cut))), QStringList {"set laser 120"});
         QCOMPARE(parser.badFrames(), 0);
     }
 }
@@ -197,11 +197,9 @@ void TstSimState::pumpDrivesItsReadings()
 void TstSimState::idleReadingsLookLikeABench()
 {
     const StatusField temperatures[] = {StatusField::GratingTemperature, StatusField::LaserTemperature,
-                                        StatusField::PulseEdfaTemperature, StatusField::RamanTemperature,
-                                        StatusField::ProbeEdfaTemperature};
+        StatusField::PulseEdfaTemperature, StatusField::RamanTemperature, StatusField::ProbeEdfaTemperature};
     const StatusField coolers[] = {StatusField::LaserCoolerCurrent, StatusField::PulseEdfaCoolerCurrent,
-                                   StatusField::RamanCoolerCurrent, StatusField::ProbeEdfaCoolerCurrent,
-                                   StatusField::GratingCoolerCurrent};
+        StatusField::RamanCoolerCurrent, StatusField::ProbeEdfaCoolerCurrent, StatusField::GratingCoolerCurrent};
     sim::ModuleState state;
     QHash<int, QPair<double, double>> coolerRange; // field -> lowest, highest
     for (qint64 t = 0; t < 10000; t += 250) {
@@ -223,7 +221,7 @@ void TstSimState::idleReadingsLookLikeABench()
     for (StatusField f : coolers) {
         const auto range = coolerRange[int(f)];
         QVERIFY2(range.first < -5 && range.second > 5 && range.first > -100 && range.second < 100,
-                 qPrintable(QStringLiteral("cooler %1: %2 .. %3 mA").arg(int(f)).arg(range.first).arg(range.second)));
+            qPrintable(QStringLiteral("cooler %1: %2 .. %3 mA").arg(int(f)).arg(range.first).arg(range.second)));
     }
 }
 
@@ -259,7 +257,7 @@ void TstSimState::faultsShapeTheWrites()
         for (const sim::WriteUnit &u : shaped)
             all += u.bytes;
         QVERIFY(all.endsWith(answer + extra));
-        QCOMPARE(shaped.last().framesEnding, (QVector<quint8>{dvs::kStatusQuery, dvs::kParameterQuery}));
+        QCOMPARE(shaped.last().framesEnding, (QVector<quint8> {dvs::kStatusQuery, dvs::kParameterQuery}));
         const sim::WriteUnit &first = shaped.first();
         if (fault == "garbage") {
             QVERIFY(first.bytes.size() >= 1 && first.bytes.size() <= sim::FrameShaper::kMaxGarbage);

@@ -16,10 +16,7 @@
 namespace {
 
 // One short turn of the event loop, so the host's port sees its bytes.
-void processEventsBriefly()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void processEventsBriefly() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
 } // namespace
 
@@ -99,10 +96,7 @@ bool PtyModule::waitUntilRead(int timeoutMs)
     return true;
 }
 
-QByteArray PtyModule::readAvailable()
-{
-    return readUpTo(INT_MAX);
-}
+QByteArray PtyModule::readAvailable() { return readUpTo(INT_MAX); }
 
 QByteArray PtyModule::readUpTo(int max)
 {

@@ -10,7 +10,7 @@
 class PtyModule
 {
 public:
-    PtyModule();  // openpty, raw mode; a slave descriptor stays open for the pair's life
+    PtyModule(); // openpty, raw mode; a slave descriptor stays open for the pair's life
     ~PtyModule();
     PtyModule(const PtyModule &) = delete;
     PtyModule &operator=(const PtyModule &) = delete;
@@ -28,8 +28,8 @@ public:
     bool waitUntilRead(int timeoutMs = 2000);
 
     // Host to module.
-    QByteArray readAvailable(); // non-blocking
-    QByteArray readFor(int milliseconds); // processes Qt events meanwhile
+    QByteArray readAvailable();                              // non-blocking
+    QByteArray readFor(int milliseconds);                    // processes Qt events meanwhile
     QByteArray readExactly(int count, int timeoutMs = 2000); // fewer on time-out
 
     // The module vanishes: the master end closes, as when an adapter is unplugged.

@@ -119,8 +119,7 @@ void TestAppHelpers::setupApplication()
     QVERIFY(!font.italic());
 
     QCOMPARE(App::appPath, QCoreApplication::applicationDirPath());
-    QCOMPARE(App::settingsFilePath(),
-             QDir(QCoreApplication::applicationDirPath()).filePath("config.txt"));
+    QCOMPARE(App::settingsFilePath(), QDir(QCoreApplication::applicationDirPath()).filePath("config.txt"));
 
     // The bundled translation is loaded and belongs to the application object.
     QCOMPARE(qApp->findChildren<QTranslator *>().size(), 1);

@@ -12,7 +12,8 @@ namespace {
 class RecordingWindow : public QWidget
 {
 public:
-    RecordingWindow() : QWidget(nullptr, Qt::FramelessWindowHint)
+    RecordingWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint)
     {
         resize(200, 100);
         setMouseTracking(true);
@@ -23,15 +24,14 @@ public:
 protected:
     bool event(QEvent *e) override
     {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
-            || e->type() == QEvent::MouseMove)
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+            e->type() == QEvent::MouseMove)
             received << e->type();
         return QWidget::event(e);
     }
 };
 
-struct MouseStep
-{
+struct MouseStep {
     QEvent::Type type;
     Qt::MouseButton button;
     Qt::MouseButtons buttons; // held after the event
@@ -73,30 +73,25 @@ void TestAppInit::filter_data()
 
     // Grabbed 50, 20 from the corner: the corner follows the mouse at that offset.
     QTest::newRow("left drag keeps the grab point")
-        << yes << Steps{press(L, {150, 120}), move(L, {300, 400}), move(L, {80, 60}), release(L, {80, 60})}
-        << QPoint(30, 40) << Types{};
+        << yes << Steps {press(L, {150, 120}), move(L, {300, 400}), move(L, {80, 60}), release(L, {80, 60})}
+        << QPoint(30, 40) << Types {};
     QTest::newRow("release ends the drag")
-        << yes << Steps{press(L, {150, 120}), release(L, {150, 120}), move(L, {300, 400})}
-        << start << Types{QEvent::MouseMove};
+        << yes << Steps {press(L, {150, 120}), release(L, {150, 120}), move(L, {300, 400})} << start
+        << Types {QEvent::MouseMove};
     QTest::newRow("move with no button held")
-        << yes << Steps{press(L, {150, 120}), move(Qt::NoButton, {300, 400})}
-        << start << Types{QEvent::MouseMove};
+        << yes << Steps {press(L, {150, 120}), move(Qt::NoButton, {300, 400})} << start << Types {QEvent::MouseMove};
     QTest::newRow("any held button keeps dragging")
-        << yes << Steps{press(L, {150, 120}), move(R, {300, 400})}
-        << QPoint(250, 380) << Types{};
-    QTest::newRow("move without a press")
-        << yes << Steps{move(L, {300, 400})}
-        << start << Types{QEvent::MouseMove};
+        << yes << Steps {press(L, {150, 120}), move(R, {300, 400})} << QPoint(250, 380) << Types {};
+    QTest::newRow("move without a press") << yes << Steps {move(L, {300, 400})} << start << Types {QEvent::MouseMove};
     QTest::newRow("right button starts no drag, its release is consumed")
-        << yes << Steps{press(R, {150, 120}), move(R, {300, 400}), release(R, {300, 400})}
-        << start << Types{QEvent::MouseButtonPress, QEvent::MouseMove};
+        << yes << Steps {press(R, {150, 120}), move(R, {300, 400}), release(R, {300, 400})} << start
+        << Types {QEvent::MouseButtonPress, QEvent::MouseMove};
     // Screen positions round to the nearest pixel, halves up: 150.5 -> 151, 399.5 -> 400.
     QTest::newRow("fractional positions round to whole pixels")
-        << yes << Steps{press(L, {150.5, 120.4}), move(L, {300.5, 399.5})}
-        << QPoint(250, 380) << Types{};
+        << yes << Steps {press(L, {150.5, 120.4}), move(L, {300.5, 399.5})} << QPoint(250, 380) << Types {};
 
-    const Steps drag{press(L, {150, 120}), move(L, {300, 400}), release(L, {300, 400})};
-    const Types all{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease};
+    const Steps drag {press(L, {150, 120}), move(L, {300, 400}), release(L, {300, 400})};
+    const Types all {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease};
     QTest::newRow("no CanMove property") << QVariant() << drag << start << all;
     QTest::newRow("CanMove false") << QVariant(false) << drag << start << all;
 }

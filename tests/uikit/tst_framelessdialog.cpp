@@ -30,8 +30,7 @@ void addDialogKinds()
     QTest::newRow("input") << "input";
 }
 
-void sendMouse(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
-               const QPoint &global)
+void sendMouse(QWidget *to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, const QPoint &global)
 {
     const QPointF local = to->mapFromGlobal(global);
     QMouseEvent event(type, local, local, global, button, held, Qt::NoModifier);
@@ -158,8 +157,8 @@ void TestFramelessDialog::mnemonics()
     QFETCH(int, expected);
     auto dialog = makeDialog(kind);
     const int result = runModal(*dialog, [&] {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get(),
-                        Qt::Key(key), Qt::AltModifier);
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get(), Qt::Key(key), Qt::AltModifier);
     });
     QCOMPARE(result, expected);
 }

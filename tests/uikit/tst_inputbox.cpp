@@ -48,11 +48,12 @@ void TestInputBox::value()
     QFETCH(QString, value);
 
     frmInputBox box;
-    QCOMPARE(runModal(box, [&] {
-                 QTest::keyClicks(box.findChild<QLineEdit *>("txtValue"), typed);
-                 clickButton(box, button.constData());
-             }),
-             expected);
+    QCOMPARE(runModal(box,
+                 [&] {
+                     QTest::keyClicks(box.findChild<QLineEdit *>("txtValue"), typed);
+                     clickButton(box, button.constData());
+                 }),
+        expected);
     QCOMPARE(box.getValue(), value);
 }
 
@@ -60,8 +61,18 @@ void TestInputBox::cancelKeepsAcceptedValue()
 {
     frmInputBox box;
     auto *edit = box.findChild<QLineEdit *>("txtValue");
-    QCOMPARE(runModal(box, [&] { QTest::keyClicks(edit, "first"); clickButton(box, "btnOk"); }), 1);
-    QCOMPARE(runModal(box, [&] { edit->setText("second"); clickButton(box, "btnCancel"); }), 0);
+    QCOMPARE(runModal(box,
+                 [&] {
+                     QTest::keyClicks(edit, "first");
+                     clickButton(box, "btnOk");
+                 }),
+        1);
+    QCOMPARE(runModal(box,
+                 [&] {
+                     edit->setText("second");
+                     clickButton(box, "btnCancel");
+                 }),
+        0);
     QCOMPARE(box.getValue(), QString("first"));
 }
 

@@ -33,21 +33,19 @@ void TestMessageBox::setMessage_data()
     QTest::addColumn<bool>("cancelShown");
 
     const QString info = QString::fromUtf8("提示");
-    QTest::newRow("as constructed") << QList<int>{} << infoIcon << info << true;
-    QTest::newRow("information") << QList<int>{0} << infoIcon << info << false;
-    QTest::newRow("question") << QList<int>{1} << questionIcon << QString::fromUtf8("询问") << true;
-    QTest::newRow("error") << QList<int>{2} << errorIcon << QString::fromUtf8("错误") << false;
+    QTest::newRow("as constructed") << QList<int> {} << infoIcon << info << true;
+    QTest::newRow("information") << QList<int> {0} << infoIcon << info << false;
+    QTest::newRow("question") << QList<int> {1} << questionIcon << QString::fromUtf8("询问") << true;
+    QTest::newRow("error") << QList<int> {2} << errorIcon << QString::fromUtf8("错误") << false;
     // A question leaves Cancel as it found it.
     QTest::newRow("question after information")
-        << QList<int>{0, 1} << questionIcon << QString::fromUtf8("询问") << false;
-    QTest::newRow("question after error")
-        << QList<int>{2, 1} << questionIcon << QString::fromUtf8("询问") << false;
+        << QList<int> {0, 1} << questionIcon << QString::fromUtf8("询问") << false;
+    QTest::newRow("question after error") << QList<int> {2, 1} << questionIcon << QString::fromUtf8("询问") << false;
     // Unknown types change only the text.
-    QTest::newRow("type 7 on a fresh dialog") << QList<int>{7} << infoIcon << info << true;
-    QTest::newRow("type 7 after error")
-        << QList<int>{2, 7} << errorIcon << QString::fromUtf8("错误") << false;
+    QTest::newRow("type 7 on a fresh dialog") << QList<int> {7} << infoIcon << info << true;
+    QTest::newRow("type 7 after error") << QList<int> {2, 7} << errorIcon << QString::fromUtf8("错误") << false;
     QTest::newRow("negative type after question")
-        << QList<int>{1, -1} << questionIcon << QString::fromUtf8("询问") << true;
+        << QList<int> {1, -1} << questionIcon << QString::fromUtf8("询问") << true;
 }
 
 void TestMessageBox::setMessage()

@@ -39,9 +39,9 @@ int main(int argc, char *argv[])
         out << "result " << result << " value \"" << box.getValue() << "\"\n";
         return 0;
     }
-    const QStringList types{QStringLiteral("info"), QStringLiteral("question"), QStringLiteral("error")};
-    const QStringList texts{QString::fromUtf8("参数已保存。"), QString::fromUtf8("确定要删除吗?"),
-                            QString::fromUtf8("串口打开失败！")};
+    const QStringList types {QStringLiteral("info"), QStringLiteral("question"), QStringLiteral("error")};
+    const QStringList texts {
+        QString::fromUtf8("参数已保存。"), QString::fromUtf8("确定要删除吗?"), QString::fromUtf8("串口打开失败！")};
     const int type = types.indexOf(mode);
     if (type < 0) {
         out << "usage: kit-demo info|question|error|input\n";

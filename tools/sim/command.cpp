@@ -38,10 +38,7 @@ Command interpretCommand(quint8 code, quint16 value)
     return c;
 }
 
-QString deviceName(dvs::Device d)
-{
-    return QString::fromLatin1(kDeviceNames[static_cast<int>(d)]);
-}
+QString deviceName(dvs::Device d) { return QString::fromLatin1(kDeviceNames[static_cast<int>(d)]); }
 
 QString describe(const Command &c)
 {

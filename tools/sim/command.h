@@ -8,7 +8,11 @@
 namespace sim {
 
 enum class CommandKind {
-    PumpOn, PumpOff, SetPoint, QueryParameters, QueryStatus,
+    PumpOn,
+    PumpOff,
+    SetPoint,
+    QueryParameters,
+    QueryStatus,
     Unknown,  // a good frame with a code the module does not know
     BadFrame, // sync bytes found, but fixed bytes or checksum wrong: ignored
 };
@@ -21,7 +25,7 @@ struct Command {
 };
 
 Command interpretCommand(quint8 code, quint16 value);
-QString deviceName(dvs::Device d); // "laser", "probe-edfa", "pulse-edfa", "raman"
+QString deviceName(dvs::Device d);  // "laser", "probe-edfa", "pulse-edfa", "raman"
 QString describe(const Command &c); // "pump raman on", "set laser 120", "query status"
 
 } // namespace sim

@@ -13,10 +13,7 @@ quint16 wordAt(const QByteArray &bytes, int offset)
 
 // Good when it is, byte for byte, the frame the host builds for its code and
 // value: fixed bytes and checksum included.
-bool isGoodFrame(const QByteArray &frame)
-{
-    return frame == dvs::commandFrame(quint8(frame[6]), wordAt(frame, 7));
-}
+bool isGoodFrame(const QByteArray &frame) { return frame == dvs::commandFrame(quint8(frame[6]), wordAt(frame, 7)); }
 
 } // namespace
 
@@ -39,7 +36,7 @@ QVector<Command> CommandParser::feed(const QByteArray &bytes)
         } else {
             // Drop only the sync: a good frame may start inside the bad one.
             ++m_badFrames;
-            commands.append(Command{CommandKind::BadFrame, dvs::Device::Laser, 0, 0});
+            commands.append(Command {CommandKind::BadFrame, dvs::Device::Laser, 0, 0});
             m_buffer.remove(0, kSync.size());
         }
     }

@@ -10,7 +10,10 @@ quint8 typeOf(const QByteArray &frame) { return quint8(frame.at(6)); }
 
 } // namespace
 
-FrameShaper::FrameShaper(const FaultOptions &faults, quint32 seed) : m_faults(faults), m_random(seed) {}
+FrameShaper::FrameShaper(const FaultOptions &faults, quint32 seed)
+    : m_faults(faults)
+    , m_random(seed)
+{ }
 
 QByteArray FrameShaper::garbage()
 {

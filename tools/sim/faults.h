@@ -9,12 +9,12 @@
 namespace sim {
 
 struct FaultOptions {
-    bool garbage = false;     // a few random bytes before each answer
-    bool split = false;       // each answer cut in two writes with a pause between
-    bool doubled = false;     // each answer and an extra status frame in one write
-    bool flood = false;       // status frames at line rate, from the first command on
-    bool unknownType = false; // a frame of a type the host does not know before each answer
-    bool silent = false;      // commands are read and acted on, never answered
+    bool garbage = false;       // a few random bytes before each answer
+    bool split = false;         // each answer cut in two writes with a pause between
+    bool doubled = false;       // each answer and an extra status frame in one write
+    bool flood = false;         // status frames at line rate, from the first command on
+    bool unknownType = false;   // a frame of a type the host does not know before each answer
+    bool silent = false;        // commands are read and acted on, never answered
     int vanishAfterSeconds = 0; // > 0: the module's end closes after this long
 };
 

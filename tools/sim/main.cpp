@@ -1,6 +1,7 @@
 // dvs-module-sim: plays the DVS module on a serial port or a new
 // pseudo-terminal, printing one line per command received and, on exit, a
 // summary of what it sent.
+#include "device/linesettings.h"
 #include "tools/sim/modulesimulator.h"
 #include "tools/sim/options.h"
 
@@ -44,7 +45,8 @@ void quitOnSignals(QCoreApplication *app)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
     QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -52,7 +54,7 @@ void quitOnSignals(QCoreApplication *app)
     sigaction(SIGTERM, &action, nullptr);
 }
 #else
-void quitOnSignals(QCoreApplication *) {} // the console's Ctrl+C ends the process
+void quitOnSignals(QCoreApplication *) { } // the console's Ctrl+C ends the process
 #endif
 
 QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
@@ -67,11 +69,7 @@ QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
     }
 #endif
     auto *port = new QSerialPort(options.portName, parent);
-    port->setBaudRate(QSerialPort::Baud115200);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
+    dvs::applyLineSettings(port);
     if (!port->open(QIODevice::ReadWrite))
         return nullptr;
     printLine(QStringLiteral("listening on %1").arg(port->portName()));

@@ -19,15 +19,15 @@ ModuleSimulator::Clock steadyClock()
 
 } // namespace
 
-ModuleSimulator::ModuleSimulator(QIODevice *line, const FaultOptions &faults, quint32 seed,
-                                 Clock clock, QObject *parent)
-    : QObject(parent),
-      m_line(line),
-      m_faults(faults),
-      m_clock(clock ? std::move(clock) : steadyClock()),
-      m_state(seed),
-      m_shaper(faults, seed),
-      m_writer(line, this)
+ModuleSimulator::ModuleSimulator(
+    QIODevice *line, const FaultOptions &faults, quint32 seed, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_line(line)
+    , m_faults(faults)
+    , m_clock(clock ? std::move(clock) : steadyClock())
+    , m_state(seed)
+    , m_shaper(faults, seed)
+    , m_writer(line, this)
 {
     connect(line, &QIODevice::readyRead, this, &ModuleSimulator::readCommands);
     connect(&m_writer, &PacedWriter::idle, this, [this] {
@@ -90,7 +90,8 @@ void ModuleSimulator::vanish()
 
 QString ModuleSimulator::summary() const
 {
-    return QStringLiteral("sent %1 status frames, %2 parameter frames; received %3 commands, %4 bad frames, %5 stray bytes")
+    return QStringLiteral(
+        "sent %1 status frames, %2 parameter frames; received %3 commands, %4 bad frames, %5 stray bytes")
         .arg(m_writer.framesWritten(dvs::kStatusQuery))
         .arg(m_writer.framesWritten(dvs::kParameterQuery))
         .arg(m_commands)

@@ -23,8 +23,8 @@ public:
     using Clock = std::function<qint64()>;
 
     // The line must be open; the simulator does not own it.
-    ModuleSimulator(QIODevice *line, const FaultOptions &faults, quint32 seed = 1,
-                    Clock clock = Clock(), QObject *parent = nullptr);
+    ModuleSimulator(QIODevice *line, const FaultOptions &faults, quint32 seed = 1, Clock clock = Clock(),
+        QObject *parent = nullptr);
 
     const ModuleState &state() const { return m_state; }
     const CommandParser &parser() const { return m_parser; }

@@ -20,14 +20,14 @@ struct DeviceReadings {
 
 // Indexed by Device.
 constexpr std::array<DeviceReadings, dvs::kDeviceCount> kDeviceReadings = {{
-    {StatusField::LaserCurrent, StatusField::LaserPower, StatusField::LaserTemperature,
-     StatusField::LaserCoolerCurrent, 20, 0.12},
+    {StatusField::LaserCurrent, StatusField::LaserPower, StatusField::LaserTemperature, StatusField::LaserCoolerCurrent,
+        20, 0.12},
     {StatusField::ProbeEdfaCurrent, StatusField::ProbeEdfaPower, StatusField::ProbeEdfaTemperature,
-     StatusField::ProbeEdfaCoolerCurrent, 15, 0.30},
+        StatusField::ProbeEdfaCoolerCurrent, 15, 0.30},
     {StatusField::PulseEdfaCurrent, StatusField::PulseEdfaPower, StatusField::PulseEdfaTemperature,
-     StatusField::PulseEdfaCoolerCurrent, 15, 0.45},
-    {StatusField::RamanCurrent, StatusField::RamanPower, StatusField::RamanTemperature,
-     StatusField::RamanCoolerCurrent, 60, 0.55},
+        StatusField::PulseEdfaCoolerCurrent, 15, 0.45},
+    {StatusField::RamanCurrent, StatusField::RamanPower, StatusField::RamanTemperature, StatusField::RamanCoolerCurrent,
+        60, 0.55},
 }};
 
 constexpr dvs::SetPoints kInitialSetPoints = {120, 100, 100, 800};
@@ -58,9 +58,9 @@ double dbm(double milliwatts) { return 10 * std::log10(milliwatts); }
 } // namespace
 
 ModuleState::ModuleState(quint32 noiseSeed)
-    : m_setPoints(kInitialSetPoints), m_random(noiseSeed)
-{
-}
+    : m_setPoints(kInitialSetPoints)
+    , m_random(noiseSeed)
+{ }
 
 void ModuleState::apply(const Command &c, qint64 nowMs)
 {
@@ -94,10 +94,7 @@ double ModuleState::driveCurrent(Device d, qint64 nowMs) const
     return p.fromMa + (target - p.fromMa) * progress;
 }
 
-double ModuleState::noise(double amplitude)
-{
-    return (m_random.generateDouble() * 2 - 1) * amplitude;
-}
+double ModuleState::noise(double amplitude) { return (m_random.generateDouble() * 2 - 1) * amplitude; }
 
 dvs::StatusReadings ModuleState::readings(qint64 nowMs)
 {
@@ -114,7 +111,8 @@ dvs::StatusReadings ModuleState::readings(qint64 nowMs)
         r[int(where.cooler)] = kCoolerSwingMa * std::sin(phase) + noise(2);
     }
     r[int(StatusField::GratingTemperature)] = kPlateTemperature + noise(0.2);
-    r[int(StatusField::GratingCoolerCurrent)] = kCoolerSwingMa / 2 * std::cos(2 * M_PI * nowMs / kCoolerPeriodMs) + noise(2);
+    r[int(StatusField::GratingCoolerCurrent)] =
+        kCoolerSwingMa / 2 * std::cos(2 * M_PI * nowMs / kCoolerPeriodMs) + noise(2);
     r[int(StatusField::ModuleTemperature)] = kModuleTemperature + noise(0.5);
     return r;
 }

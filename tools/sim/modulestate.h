@@ -28,8 +28,8 @@ public:
     double driveCurrent(dvs::Device d, qint64 nowMs) const; // mA, without noise
 
     dvs::StatusReadings readings(qint64 nowMs); // every field, with noise
-    QByteArray statusFrame(qint64 nowMs);        // 53 bytes, type 27
-    QByteArray parameterFrame() const;           // 15 bytes, type 24
+    QByteArray statusFrame(qint64 nowMs);       // 53 bytes, type 27
+    QByteArray parameterFrame() const;          // 15 bytes, type 24
 
 private:
     struct Pump {

@@ -28,11 +28,15 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays the DVS module on a serial line."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial port to open."), QStringLiteral("name"));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal; its path is the first line printed."));
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("Serial port to open."), QStringLiteral("name"));
+    const QCommandLineOption pty(
+        QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal; its path is the first line printed."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No line per command."));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the readings' noise."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption vanish(QStringLiteral("vanish-after"), QStringLiteral("Close the line after this many seconds."), QStringLiteral("seconds"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the readings' noise."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption vanish(QStringLiteral("vanish-after"),
+        QStringLiteral("Close the line after this many seconds."), QStringLiteral("seconds"));
     parser.addOptions({port, pty, quiet, seed, vanish});
     for (const Switch &s : kFaultSwitches)
         parser.addOption(QCommandLineOption(QString::fromLatin1(s.name), QString::fromLatin1(s.help)));

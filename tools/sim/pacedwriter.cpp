@@ -15,7 +15,9 @@ constexpr int kFullLineRetryMs = 5;
 
 } // namespace
 
-PacedWriter::PacedWriter(QIODevice *line, QObject *parent) : QObject(parent), m_line(line)
+PacedWriter::PacedWriter(QIODevice *line, QObject *parent)
+    : QObject(parent)
+    , m_line(line)
 {
     m_clock.start();
     m_timer.setSingleShot(true);

@@ -12,14 +12,16 @@
 #include <QTimer>
 #include <QVector>
 
+#include "device/linesettings.h"
+
 class QIODevice;
 
 namespace sim {
 
 struct WriteUnit {
     QByteArray bytes;
-    int pauseBeforeMs = 0;          // extra idle line time before this unit
-    QVector<quint8> framesEnding;   // response types of the frames whose last byte is here
+    int pauseBeforeMs = 0;        // extra idle line time before this unit
+    QVector<quint8> framesEnding; // response types of the frames whose last byte is here
 };
 
 class PacedWriter : public QObject
@@ -27,7 +29,7 @@ class PacedWriter : public QObject
     Q_OBJECT
 
 public:
-    static constexpr double kBytesPerSecond = 115200 / 10.0; // start + 8 data + stop bits
+    static constexpr double kBytesPerSecond = dvs::kLineBytesPerSecond;
 
     explicit PacedWriter(QIODevice *line, QObject *parent = nullptr);
 

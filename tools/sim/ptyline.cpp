@@ -14,12 +14,11 @@
 
 namespace sim {
 
-PtyLine::PtyLine(QObject *parent) : QIODevice(parent) {}
+PtyLine::PtyLine(QObject *parent)
+    : QIODevice(parent)
+{ }
 
-PtyLine::~PtyLine()
-{
-    close();
-}
+PtyLine::~PtyLine() { close(); }
 
 bool PtyLine::openPair()
 {

@@ -21,7 +21,7 @@ constexpr int kSettleMicroseconds = 500000;
 
 double monotonicMs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
@@ -35,8 +35,9 @@ std::string windowTitle(Display *display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
-        && data) {
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
         title.assign(reinterpret_cast<char *>(data), count);
         XFree(data);
     }
@@ -52,9 +53,9 @@ Window findShownWindow(Display *display, const std::string &title)
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && windowTitle(display, children[i]) == title)
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            windowTitle(display, children[i]) == title)
             found = children[i];
     }
     if (children)

@@ -1,0 +1,57 @@
+// The module's readings as a stream: fed with every response frame the link
+// cuts, it decodes each status and parameter frame once and hands the values,
+// stamped with their time of arrival, to every consumer (the window, the
+// recorder, the trend chart, the command-line tool).
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaType>
+#include <QObject>
+
+#include "device/protocol.h"
+
+namespace dvs {
+
+struct StatusSample {
+    StatusReadings values {};
+    qint64 monotonicMs = 0; // steady clock, for spacing and staleness
+    QDateTime received;     // wall clock (local), for display and files
+};
+
+struct ParameterSample {
+    SetPoints setPoints {};
+    qint64 monotonicMs = 0;
+    QDateTime received;
+};
+
+// Milliseconds on a steady clock shared by every stream in the process.
+qint64 monotonicNowMs();
+
+class ReadingStream : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReadingStream(QObject *parent = nullptr);
+
+    qint64 statusCount() const { return m_statusCount; }
+
+public slots:
+    // One response frame as the link cut it. Frames with a bad header, of
+    // another type, or too short for their layout are passed over.
+    void feed(const QByteArray &frame);
+
+signals:
+    void statusReceived(const dvs::StatusSample &sample);
+    void parametersReceived(const dvs::ParameterSample &sample);
+
+private:
+    qint64 m_statusCount = 0;
+};
+
+} // namespace dvs
+
+Q_DECLARE_METATYPE(dvs::StatusSample)
+Q_DECLARE_METATYPE(dvs::ParameterSample)
