@@ -27,6 +27,8 @@ private slots:
 
 namespace {
 
+const qint64 kInFlightAtHangUp = 4;
+
 // The window's two debug lines per frame, thousands of them under the flood.
 void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -99,10 +101,14 @@ void TstSimRecord::rowsMatchFramesSent()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 rows = file.readAll().count('\n') - 1;
-    qInfo("%lld rows, %lld frames sent", rows, frames);
+    const qint64 decoded = window->readings()->statusCount();
+    qInfo("%lld rows, %lld frames decoded, %lld frames sent", rows, decoded, frames);
     QVERIFY2(frames >= 5, qPrintable(summary));
-    // One frame may have been in flight when the module stopped.
-    QVERIFY2(rows == frames || rows == frames - 1,
+    // Every frame the link decoded is a row.
+    QCOMPARE(rows, decoded);
+    // Frames still on the line when the module hangs up may be lost with it:
+    // one when the machine is idle, up to three seen on a loaded one.
+    QVERIFY2(rows <= frames && rows >= frames - kInFlightAtHangUp,
         qPrintable(QStringLiteral("%1 rows, %2 frames sent").arg(rows).arg(frames)));
 }
 
