@@ -43,3 +43,21 @@ dvs_rerun_under_xvfb() {
   shift
   DVS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$DVS_SCRIPT" "$@"
 }
+
+# dvs_start_sim OUT [ARGS...]: starts the simulated module on a new
+# pseudo-terminal, its output in the file OUT, and sets dvs_sim_pid and
+# dvs_sim_pty (its device, the first line it prints). False when no device
+# appeared within 10 s.
+dvs_start_sim() {
+  local out=$1
+  shift
+  "$DVS_BUILD_DIR/tools/sim/dvs-module-sim" --pty "$@" >"$out" 2>&1 &
+  dvs_sim_pid=$!
+  dvs_sim_pty=""
+  for _ in $(seq 100); do
+    dvs_sim_pty=$(head -n1 "$out" 2>/dev/null || true)
+    [ -n "$dvs_sim_pty" ] && break
+    sleep 0.1
+  done
+  [ -e "$dvs_sim_pty" ]
+}

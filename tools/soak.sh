@@ -23,7 +23,6 @@ cpu_target=5
 rss_growth_target_kb=1024
 
 dvs_build dvs-module-sim soak-driver
-sim=$build/tools/sim/dvs-module-sim
 driver=$build/bench/soak-driver/soak-driver
 pin=("${dvs_pin[@]}")
 
@@ -44,15 +43,11 @@ soak() {
     garbage|split) switch=(--$form) ;;
     *) echo "soak: unknown form $form" >&2; return 2 ;;
   esac
-  "$sim" --pty --quiet --flood "${switch[@]}" >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  local pty=""
-  for _ in $(seq 100); do
-    pty=$(head -n1 "$work/sim.out" 2>/dev/null || true)
-    [ -n "$pty" ] && break
-    sleep 0.1
-  done
-  [ -e "$pty" ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
+  local started=0
+  dvs_start_sim "$work/sim.out" --quiet --flood "${switch[@]}" && started=1
+  sim_pid=$dvs_sim_pid
+  local pty=$dvs_sim_pty
+  [ $started -eq 1 ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
 
   DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen \
     "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" >"$work/driver.out" 2>"$work/driver.err" &
