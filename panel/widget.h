@@ -13,6 +13,10 @@ class QPushButton;
 namespace panel {
 class RecordingControl;
 }
+namespace chart {
+class TrendHistory;
+class TrendWindow;
+} // namespace chart
 
 namespace Ui {
 class Widget;
@@ -53,6 +57,7 @@ private slots:
     void sltParametersReceived(const dvs::ParameterSample &sample);
     void sltPaintPending();
     void on_recordButton_clicked(bool checked);
+    void on_trendButton_clicked();
 
 private:
     void setUpSupportLink();
@@ -78,4 +83,7 @@ private:
     bool m_hexPending = false;
 
     panel::RecordingControl *m_recording;
+    // Collected from the start, shown when the operator opens the chart.
+    chart::TrendHistory *m_history;
+    chart::TrendWindow *m_trend = nullptr;
 };

@@ -8,6 +8,8 @@ PACKAGES=(
   # build
   cmake g++ ninja-build pkg-config python3
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
+  # the trend chart: Qwt, and the two Qt modules its pkg-config file asks for
+  libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
   # bundled assets: icon font, Qt's own Chinese translation, a CJK font to show the captions
   fonts-font-awesome qttranslations5-l10n fonts-wqy-microhei
   # tests, screenshots, fuzzing and benchmarks
