@@ -22,6 +22,7 @@
 #include <qwt_plot_grid.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include "device/readingtable.h"
 
@@ -147,7 +148,14 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kLeftAxisExtent);
 
     // Wall-clock time on every plot's bottom axis; only the lowest shows it.
-    plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtDateScaleDraw(Qt::LocalTime));
+    auto *timeDraw = new QwtDateScaleDraw(Qt::LocalTime);
+    // Times of day only, in the same form in every language.
+    timeDraw->setDateFormat(QwtDate::Millisecond, QStringLiteral("hh:mm:ss.zzz"));
+    timeDraw->setDateFormat(QwtDate::Second, QStringLiteral("hh:mm:ss"));
+    timeDraw->setDateFormat(QwtDate::Minute, QStringLiteral("hh:mm"));
+    timeDraw->setDateFormat(QwtDate::Hour, QStringLiteral("hh:mm"));
+    timeDraw->setDateFormat(QwtDate::Day, QStringLiteral("MM-dd hh:mm"));
+    plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
     plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
     plot->enableAxis(QwtPlot::xBottom, index == kPlotCount - 1);
 
@@ -166,6 +174,7 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     legend->setObjectName(QStringLiteral("legend%1").arg(index));
     legend->setDefaultItemMode(QwtLegendData::Checkable);
     legend->setFixedWidth(kLegendWidth);
+    legend->contentsWidget()->layout()->setSpacing(0); // six entries beside a plot's height
     connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
 
     int colour = 0;
@@ -293,6 +302,20 @@ void TrendWindow::redraw()
         plot->replot();
         if (!m_zoomed)
             m_zoomers[i]->setZoomBase(false);
+    }
+    alignCanvases();
+}
+
+// The lowest plot's time labels reach past its canvas's right end, which
+// the layout makes room for; the plots above keep the same room, so that the
+// four canvases end at one x.
+void TrendWindow::alignCanvases()
+{
+    int start = 0, end = 0;
+    m_plots.back()->axisWidget(QwtPlot::xBottom)->getBorderDistHint(start, end);
+    for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
+        if (m_plots[i]->contentsMargins().right() != end)
+            m_plots[i]->setContentsMargins(0, 0, end, 0);
     }
 }
 

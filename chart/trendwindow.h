@@ -72,6 +72,7 @@ private:
     QWidget *buildToolbar();
     void buildPlot(int index, QWidget *host);
     void updateTimer();
+    void alignCanvases();
     int canvasWidth() const;
 
     const TrendHistory *m_history;
