@@ -66,6 +66,29 @@ void CmdServer::closePort() { serialPort->close(); }
 
 bool CmdServer::isPortOpen() const { return serialPort->isOpen(); }
 
+QSerialPort::SerialPortError CmdServer::portError() const { return serialPort->error(); }
+
+QString CmdServer::portErrorString() const { return serialPort->errorString(); }
+
+void CmdServer::discardInput()
+{
+    // clear() flushes the device's queue (tcflush) rather than reading it:
+    // reading "whatever is readable" never ends on a device whose far end
+    // has gone, which reads as end of file forever.
+    if (serialPort->isOpen())
+        serialPort->clear(QSerialPort::Input);
+    recvBuffer.clear();
+}
+
+bool CmdServer::waitForWritten(int msecs)
+{
+    while (serialPort->isOpen() && serialPort->bytesToWrite() > 0) {
+        if (!serialPort->waitForBytesWritten(msecs))
+            return false;
+    }
+    return serialPort->isOpen();
+}
+
 void CmdServer::sltReadData()
 {
     const QByteArray bytes = serialPort->readAll();
@@ -112,6 +135,8 @@ void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
 // from an unplugged adapter) always does. The port is closed from the event
 // loop rather than from inside its own notification. Other errors, such as
 // modem-line calls that a pseudo-terminal does not support, are harmless.
+// A read that finds nothing after a flush of the input that raced with the
+// port's read notification is no loss either, by the same rule.
 void CmdServer::sltPortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)

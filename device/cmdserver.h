@@ -30,9 +30,16 @@ public:
     bool isPortOpen() const;
     // The name handed to setPortName last.
     QString currentPortName() const { return portName; }
-    // Why the last open (or the last port operation) failed, as the port said it.
-    QSerialPort::SerialPortError lastError() const { return serialPort->error(); }
-    QString lastErrorString() const { return serialPort->errorString(); }
+    // Why the last open or transfer failed, as the port reported it.
+    QSerialPort::SerialPortError portError() const;
+    QString portErrorString() const;
+    // Drops every byte received and not yet handed out, in the device's
+    // input queue and in the framer: an answer that comes late to an earlier
+    // request is not taken for the answer to the next one.
+    void discardInput();
+    // Waits until the commands written so far have left for the device;
+    // false when the port is closed or the write failed or timed out.
+    bool waitForWritten(int msecs);
     // Bytes received and not yet handed out as a frame or dropped.
     int pendingBytes() const { return recvBuffer.buffered(); }
     // Every status and parameter frame of sig_sendResponse, decoded once.

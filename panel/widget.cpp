@@ -116,7 +116,7 @@ void Widget::on_pushButton_clicked(bool checked)
     QMessageBox box(
         QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("串口打开失败！"), QMessageBox::Ok, this);
     box.setInformativeText(
-        panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->lastError(), cmdServer->lastErrorString()));
+        panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->portError(), cmdServer->portErrorString()));
     box.exec();
 }
 

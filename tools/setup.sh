@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   procps
+  # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
+  help2man hyperfine
 )
 
 missing=()
