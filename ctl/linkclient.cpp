@@ -9,15 +9,6 @@ namespace ctl {
 
 namespace {
 
-using SetPointSender = void (CmdServer::*)(quint16);
-using PumpSwitch = void (CmdServer::*)(bool);
-
-// Indexed by Device.
-constexpr SetPointSender kSetPointSenders[dvs::kDeviceCount] = {&CmdServer::setLaserCurrent,
-    &CmdServer::setProbeEdfaCurrent, &CmdServer::setPulseEdfaCurrent, &CmdServer::setRamanCurrent};
-constexpr PumpSwitch kPumpSwitches[dvs::kDeviceCount] = {&CmdServer::switchLaserPump, &CmdServer::switchProbeEdfaPump,
-    &CmdServer::switchPulseEdfaPump, &CmdServer::switchRamanPump};
-
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
 
 Failure openFailure(const dvs::PortOpenFailure &f)
@@ -203,15 +194,43 @@ Failure LinkClient::finishWriting()
     return {kExitIoError, QStringLiteral("the command was not written (%1)").arg(m_link->portErrorString())};
 }
 
+// A switch rather than a table of member pointers: GCC's sanitizer build
+// warns that an index into such a table may be uninitialized.
 Failure LinkClient::setCurrent(dvs::Device device, quint16 milliamps)
 {
-    (m_link->*kSetPointSenders[int(device)])(milliamps);
+    switch (device) {
+    case dvs::Device::Laser:
+        m_link->setLaserCurrent(milliamps);
+        break;
+    case dvs::Device::ProbeEdfa:
+        m_link->setProbeEdfaCurrent(milliamps);
+        break;
+    case dvs::Device::PulseEdfa:
+        m_link->setPulseEdfaCurrent(milliamps);
+        break;
+    case dvs::Device::Raman:
+        m_link->setRamanCurrent(milliamps);
+        break;
+    }
     return finishWriting();
 }
 
 Failure LinkClient::switchPump(dvs::Device device, bool on)
 {
-    (m_link->*kPumpSwitches[int(device)])(on);
+    switch (device) {
+    case dvs::Device::Laser:
+        m_link->switchLaserPump(on);
+        break;
+    case dvs::Device::ProbeEdfa:
+        m_link->switchProbeEdfaPump(on);
+        break;
+    case dvs::Device::PulseEdfa:
+        m_link->switchPulseEdfaPump(on);
+        break;
+    case dvs::Device::Raman:
+        m_link->switchRamanPump(on);
+        break;
+    }
     return finishWriting();
 }
 
