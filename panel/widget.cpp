@@ -17,6 +17,7 @@
 #include "panel/panelsettings.h"
 #include "panel/portlist.h"
 #include "panel/reconnectwatcher.h"
+#include "panel/recordingcontrol.h"
 #include "panel/stalemarker.h"
 #include "panel/statusdisplay.h"
 #include "panel/windowplacement.h"
@@ -67,6 +68,8 @@ Widget::Widget(QWidget *parent)
     m_paintTimer.setSingleShot(true);
     m_paintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paintTimer, &QTimer::timeout, this, &Widget::sltPaintPending);
+
+    m_recording = new panel::RecordingControl(ui->recordButton, cmdServer->readings(), this);
 
     QList<QLabel *> valueLabels;
     for (const panel::StatusDisplay &display : panel::kStatusDisplays)
@@ -253,6 +256,8 @@ void Widget::on_pushButton_2_clicked(bool checked)
 }
 
 void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
+
+void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
 
 void Widget::on_comboBox_activated(const QString &arg1)
 {

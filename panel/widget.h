@@ -15,6 +15,9 @@ class QPushButton;
 class ReconnectWatcher;
 class SetPointSpinBox;
 class StaleMarker;
+namespace panel {
+class RecordingControl;
+}
 
 namespace Ui {
 class Widget;
@@ -55,6 +58,7 @@ private slots:
     void sltStatusReceived(const dvs::StatusSample &sample);
     void sltParametersReceived(const dvs::ParameterSample &sample);
     void sltPaintPending();
+    void on_recordButton_clicked(bool checked);
 
 private:
     void setUpSupportLink();
@@ -86,4 +90,5 @@ private:
     bool m_resumeAutoRefresh = false; // the auto refresh ran when the device went away
     StaleMarker *m_stale = nullptr;
     QMessageBox *m_notice = nullptr; // non-modal: what happened to the port, told without blocking
+    panel::RecordingControl *m_recording;
 };
