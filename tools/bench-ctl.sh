@@ -9,19 +9,14 @@
 # DVS_BUILD_DIR picks another build. Exits non-zero when a frame is lost;
 # CPU and time beyond their targets (2 %, 100 ms plus the answer) are
 # reported, not failed, since they depend on the machine's load.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 
 seconds=${1:-60}
-build=${DVS_BUILD_DIR:-build}
 cpu_target=2
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DDVS_WERROR=ON >/dev/null
-cmake --build "$build" --target dvs-module-sim dvs-ctl >/dev/null
-sim=$build/tools/sim/dvs-module-sim
-ctl=$build/ctl/dvs-ctl
-pin=()
-command -v taskset >/dev/null && pin=(taskset -c 1)
+dvs_build dvs-module-sim dvs-ctl
+ctl=$DVS_BUILD_DIR/ctl/dvs-ctl
+pin=("${dvs_pin[@]}")
 
 work=$(mktemp -d)
 sim_pid=""
@@ -34,15 +29,11 @@ trap cleanup EXIT
 
 # start_sim ARGS...: starts the simulator on a new pseudo-terminal; sets pty.
 start_sim() {
-  "$sim" --pty "$@" >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  pty=""
-  for _ in $(seq 100); do
-    pty=$(head -n1 "$work/sim.out" 2>/dev/null || true)
-    [ -n "$pty" ] && break
-    sleep 0.1
-  done
-  [ -e "$pty" ] || { echo "bench-ctl: the simulator gave no device"; cat "$work/sim.out"; exit 2; }
+  local started=0
+  dvs_start_sim "$work/sim.out" "$@" && started=1
+  sim_pid=$dvs_sim_pid
+  pty=$dvs_sim_pty
+  [ $started -eq 1 ] || { echo "bench-ctl: the simulator gave no device"; cat "$work/sim.out"; exit 2; }
 }
 
 stop_sim() {

@@ -2,18 +2,17 @@
 # Writes the manual page docs/dvs-ctl.1 with help2man from the program's own
 # --help and --version, each command's help (less the options every command
 # shares) under COMMANDS, so that the page and the program cannot disagree.
-#   tools/gen-manpage.sh [PROGRAM]           write docs/dvs-ctl.1 (PROGRAM: build/ctl/dvs-ctl)
+#   tools/gen-manpage.sh [PROGRAM]           write docs/dvs-ctl.1 (PROGRAM: $DVS_BUILD_DIR/ctl/dvs-ctl)
 #   tools/gen-manpage.sh --check [PROGRAM]   exit 1 when docs/dvs-ctl.1 differs from what
 #                                            the program gives now (the date line aside)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 
 check=0
 if [ "${1:-}" = "--check" ]; then
   check=1
   shift
 fi
-prog=${1:-build/ctl/dvs-ctl}
+prog=${1:-$DVS_BUILD_DIR/ctl/dvs-ctl}
 page=docs/dvs-ctl.1
 commands=(ports status params set pump watch)
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config python3
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # bundled assets: icon font, Qt's own Chinese translation, a CJK font to show the captions
   fonts-font-awesome qttranslations5-l10n fonts-wqy-microhei
