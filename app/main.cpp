@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "panel/translations.h"
 #include "panel/widget.h"
 
 int main(int argc, char *argv[])
@@ -10,6 +11,10 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication a(argc, argv);
+    // Where the settings live: the platform's usual place for this program.
+    QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
+    QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));
+    panel::installTranslations(&a);
     // The window is a local object: it is destroyed before the application object.
     Widget w;
     w.show();
