@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVariant>
 
+#include "device/readingstream.h"
+
 namespace {
 
 const int kSilenceMs = 3000;
@@ -15,25 +17,40 @@ StaleMarker::StaleMarker(const QList<QLabel *> &labels, QObject *parent)
     , m_labels(labels)
 {
     m_silence.setSingleShot(true);
-    m_silence.setInterval(kSilenceMs);
-    connect(&m_silence, &QTimer::timeout, this, &StaleMarker::markStale);
+    connect(&m_silence, &QTimer::timeout, this, &StaleMarker::silenceTimedOut);
 }
 
-void StaleMarker::statusArrived(const QDateTime &received)
+// Called for every status frame, up to 217 times a second: restarting the
+// timer here would register and unregister it with the event loop each time,
+// so the frame's time is only noted and the timer, once it fires, looks at
+// how long the line has really been quiet.
+void StaleMarker::statusArrived(qint64 monotonicMs, const QDateTime &received)
 {
     m_lastStatus = received;
-    if (m_watching)
-        m_silence.start();
+    m_quietSinceMs = monotonicMs;
+    if (m_watching && !m_silence.isActive())
+        m_silence.start(kSilenceMs);
     setStale(false);
 }
 
 void StaleMarker::setWatching(bool watching)
 {
     m_watching = watching;
-    if (watching)
-        m_silence.start();
-    else
+    if (watching) {
+        m_quietSinceMs = dvs::monotonicNowMs();
+        m_silence.start(kSilenceMs);
+    } else {
         m_silence.stop();
+    }
+}
+
+void StaleMarker::silenceTimedOut()
+{
+    const qint64 quietMs = dvs::monotonicNowMs() - m_quietSinceMs;
+    if (quietMs >= kSilenceMs)
+        markStale();
+    else
+        m_silence.start(int(kSilenceMs - quietMs)); // a frame came meanwhile
 }
 
 void StaleMarker::markStale()

@@ -18,7 +18,8 @@ class StaleMarker : public QObject
 public:
     StaleMarker(const QList<QLabel *> &labels, QObject *parent = nullptr);
 
-    void statusArrived(const QDateTime &received);
+    // monotonicMs is on the steady clock of dvs::monotonicNowMs().
+    void statusArrived(qint64 monotonicMs, const QDateTime &received);
     // While watching, silence of 3 s marks the readings stale.
     void setWatching(bool watching);
     void markStale();
@@ -26,10 +27,12 @@ public:
 
 private:
     void setStale(bool stale);
+    void silenceTimedOut();
 
     QList<QLabel *> m_labels;
     QTimer m_silence;
     QDateTime m_lastStatus;
+    qint64 m_quietSinceMs = 0; // steady clock: the last status frame or the start of watching
     bool m_watching = false;
     bool m_stale = false;
 };

@@ -299,11 +299,11 @@ void Widget::on_pushButton_9_clicked() { sendSetPoint(ui->spinBox_3, &CmdServer:
 // decides when the window paints.
 void Widget::processResponse(QByteArray bdata)
 {
-    const QString hex = QString::fromLatin1(bdata.toHex());
-    m_latestHex = hex;
+    // Turned into hex text only when painted: most frames at line rate never are.
+    m_latestFrame = bdata;
     m_hexPending = true;
     if (dvs::isValidResponseHeader(bdata) && bdata.size() > 6 && quint8(bdata.at(6)) == dvs::kParameterQuery)
-        qDebug().noquote() << hex;
+        qDebug().noquote() << QString::fromLatin1(bdata.toHex());
     schedulePaint();
 }
 
@@ -317,7 +317,7 @@ void Widget::sltStatusReceived(const dvs::StatusSample &sample)
     }
     m_latestStatus = sample.values;
     m_statusPending = true;
-    m_stale->statusArrived(sample.received);
+    m_stale->statusArrived(sample.monotonicMs, sample.received);
 }
 
 // Parameter frames come only when asked for: shown at once.
@@ -347,7 +347,7 @@ void Widget::sltPaintPending()
     }
     if (m_hexPending) {
         m_hexPending = false;
-        showInLog(m_latestHex);
+        showInLog(QString::fromLatin1(m_latestFrame.toHex()));
     }
 }
 

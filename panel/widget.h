@@ -87,7 +87,7 @@ private:
     QElapsedTimer m_sinceLastPaint;
     dvs::StatusReadings m_latestStatus {};
     bool m_statusPending = false;
-    QString m_latestHex;
+    QByteArray m_latestFrame; // the last frame the link handed out
     bool m_hexPending = false;
 
     PortList *m_portList = nullptr;
