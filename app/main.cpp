@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/commandline.h"
 #include "panel/widget.h"
 
 int main(int argc, char *argv[])
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication a(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    app::handleCommandLine(QCoreApplication::arguments());
     // The window is a local object: it is destroyed before the application object.
     Widget w;
     w.show();

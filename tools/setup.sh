@@ -8,12 +8,14 @@ PACKAGES=(
   # build
   cmake g++ ninja-build pkg-config
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
-  # bundled assets: icon font, Qt's own Chinese translation, a CJK font to show the captions
-  fonts-font-awesome qttranslations5-l10n fonts-wqy-microhei
+  # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
+  qttranslations5-l10n fonts-wqy-microhei
   # tests, screenshots, fuzzing and benchmarks
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   procps
+  # the release: manual pages, the Debian package and its checks, the Windows installer script
+  help2man dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
 )
 
 missing=()
