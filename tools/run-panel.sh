@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+# Only what this script runs: the tests and benchmarks build with tools/test.sh.
+cmake --build build --target dvs-panel dvs-module-sim
 
 read -ra sim_args <<<"${DVS_SIM_ARGS:-}"
 exec 3< <(exec build/tools/sim/dvs-module-sim --pty "${sim_args[@]}")
