@@ -11,6 +11,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "device/readingtable.h"
+#include "panel/statusdisplay.h"
 #include "panel/widget.h"
 #include "ui_widget.h"
 
@@ -73,6 +75,7 @@ private slots:
     void statusPairs_data();
     void statusPairs();
     void statusGrid();
+    void captionsComeFromTheReadingTable();
     void parameterRows_data();
     void parameterRows();
     void spinBoxesStayInRange_data();
@@ -204,6 +207,25 @@ void TestWidgetForm::statusGrid()
     QCOMPARE(grid->rowCount(), 5);
     QCOMPARE(grid->columnCount(), 4);
     QCOMPARE(grid->itemAtPosition(4, 3), nullptr);
+}
+
+// The caption beside each value label is the reading table's caption and a
+// full-width colon, so the window and the files name a reading alike.
+void TestWidgetForm::captionsComeFromTheReadingTable()
+{
+    FormWindow f;
+    QGridLayout *grid = f.ui.gridLayout_2;
+    for (const panel::StatusDisplay &display : panel::kStatusDisplays) {
+        QLabel *value = f.ui.*display.label;
+        QLabel *caption = nullptr;
+        for (int i = 0; i < grid->count() && !caption; ++i) {
+            QLayout *pair = grid->itemAt(i)->layout();
+            if (pair && pair->count() == 2 && pair->itemAt(1)->widget() == value)
+                caption = qobject_cast<QLabel *>(pair->itemAt(0)->widget());
+        }
+        QVERIFY2(caption, qPrintable(value->objectName()));
+        QCOMPARE(caption->text(), QString::fromUtf8(dvs::readingInfo(display.field).caption) + QStringLiteral("："));
+    }
 }
 
 void TestWidgetForm::parameterRows_data()
