@@ -1,13 +1,15 @@
-// Status frames shown per second by the real main window: the hex text in the
-// log box, the nineteen value labels and the two debug lines, reached through
-// the window's meta-object as the link's signal reaches it. Runs under the
-// offscreen platform; the debug lines are counted, not printed, so that the
-// terminal's speed stays out of the figure.
+// Status frames taken per second by the real main window, each handed out by
+// the window's own link as the link hands out a frame it has cut: the readings
+// stream decodes it and the window writes its two debug lines, keeps it for
+// the next picture and paints the labels and the log at most every 33 ms.
+// Runs under the offscreen platform; the debug lines are counted, not printed,
+// so that the terminal's speed stays out of the figure.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QVector>
 
+#include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "panel/widget.h"
 
@@ -37,39 +39,40 @@ QVector<QByteArray> statusFrames()
     return frames;
 }
 
-void showFrame(Widget *window, const QByteArray &frame)
-{
-    QMetaObject::invokeMethod(window, "processResponse", Qt::DirectConnection, Q_ARG(QByteArray, frame));
-}
+// The frame as the link delivers it: one emission of sig_sendResponse, which
+// reaches the readings stream first and the window's processResponse after.
+void showFrame(CmdServer *link, const QByteArray &frame) { emit link->sig_sendResponse(frame); }
 
-// processResponse alone, as when frames arrive faster than the window paints.
+// The emission alone, as when frames arrive faster than the window paints.
 void BM_ProcessStatusFrame(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
     Widget window;
     window.show();
     QCoreApplication::processEvents();
+    CmdServer *link = window.findChild<CmdServer *>();
     const qint64 linesBefore = debugLines;
     qint64 shown = 0;
     for (auto _ : state)
-        showFrame(&window, frames[int(shown++ % kDistinctFrames)]);
+        showFrame(link, frames[int(shown++ % kDistinctFrames)]);
     if (debugLines - linesBefore != 2 * shown)
         state.SkipWithError("not every frame reached the status display");
     state.SetItemsProcessed(shown);
     state.counters["frames/s"] = benchmark::Counter(double(shown), benchmark::Counter::kIsRate);
 }
 
-// Each frame followed by the event loop's turn, which repaints what changed:
-// the case of the line, where every frame arrives on its own.
+// Each frame followed by the event loop's turn, as on the line, where every
+// frame arrives on its own; the turn paints only when a paint is due.
 void BM_ProcessStatusFrameAndRepaint(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
     Widget window;
     window.show();
     QCoreApplication::processEvents();
+    CmdServer *link = window.findChild<CmdServer *>();
     qint64 shown = 0;
     for (auto _ : state) {
-        showFrame(&window, frames[int(shown++ % kDistinctFrames)]);
+        showFrame(link, frames[int(shown++ % kDistinctFrames)]);
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(shown);

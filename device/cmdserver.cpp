@@ -35,8 +35,32 @@ void CmdServer::closePort() { serialPort->close(); }
 
 bool CmdServer::isPortOpen() const { return serialPort->isOpen(); }
 
+QSerialPort::SerialPortError CmdServer::portError() const { return serialPort->error(); }
+
+QString CmdServer::portErrorString() const { return serialPort->errorString(); }
+
+void CmdServer::discardInput()
+{
+    // clear() flushes the device's queue (tcflush) rather than reading it:
+    // reading "whatever is readable" never ends on a device whose far end
+    // has gone, which reads as end of file forever.
+    if (serialPort->isOpen())
+        serialPort->clear(QSerialPort::Input);
+    recvBuffer.clear();
+}
+
+bool CmdServer::waitForWritten(int msecs)
+{
+    while (serialPort->isOpen() && serialPort->bytesToWrite() > 0) {
+        if (!serialPort->waitForBytesWritten(msecs))
+            return false;
+    }
+    return serialPort->isOpen();
+}
+
 void CmdServer::sltReadData()
 {
+    m_readErrorsInRow = 0;
     recvBuffer.append(serialPort->readAll());
     // A receiver may send a command and so clear the buffer; next() then stops.
     QByteArray frame;
@@ -73,9 +97,14 @@ void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
 // without end, which spins the event loop. The port is closed from the event
 // loop rather than from inside its own notification. Other errors, such as
 // modem-line calls that a pseudo-terminal does not support, are harmless.
+// One read that finds nothing is not a loss either: it follows a flush of
+// the input that raced with the port's read notification. A device that is
+// gone fails every read, so the loss shows within a few turns of the loop.
 void CmdServer::sltPortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (error == QSerialPort::ReadError && ++m_readErrorsInRow < kReadErrorsForLoss)
         return;
     if (!serialPort->isOpen() || portLossPending)
         return;
@@ -86,6 +115,7 @@ void CmdServer::sltPortError(QSerialPort::SerialPortError error)
 void CmdServer::dropLostPort()
 {
     portLossPending = false;
+    m_readErrorsInRow = 0;
     if (!serialPort->isOpen())
         return; // closed by its owner meanwhile
     serialPort->close();

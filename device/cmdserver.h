@@ -27,6 +27,16 @@ public:
     bool openPort(); // read-write; the open's own result
     void closePort();
     bool isPortOpen() const;
+    // Why the last open or transfer failed, as the port reported it.
+    QSerialPort::SerialPortError portError() const;
+    QString portErrorString() const;
+    // Drops every byte received and not yet handed out, in the device's
+    // input queue and in the framer: an answer that comes late to an earlier
+    // request is not taken for the answer to the next one.
+    void discardInput();
+    // Waits until the commands written so far have left for the device;
+    // false when the port is closed or the write failed or timed out.
+    bool waitForWritten(int msecs);
     // Bytes received and not yet handed out as a frame or dropped.
     int pendingBytes() const { return recvBuffer.buffered(); }
     // Every status and parameter frame of sig_sendResponse, decoded once.
@@ -69,4 +79,6 @@ private:
     dvs::ResponseFramer recvBuffer;
     QString portName;
     bool portLossPending = false;
+    static constexpr int kReadErrorsForLoss = 3; // in a row, with no byte read between
+    int m_readErrorsInRow = 0;
 };

@@ -18,6 +18,9 @@ constexpr std::array<DeviceCodes, kDeviceCount> kDeviceCodes = {{
     {4, 9, 20}, // Raman
 }};
 
+// Indexed by Device.
+constexpr std::array<quint16, kDeviceCount> kSetPointMaxima = {{180, 150, 150, 1100}};
+
 // A reading is (raw - zero) / divisor; the laser power word alone is signed.
 struct FieldRule {
     int offset;
@@ -74,6 +77,7 @@ const uchar *bytesOf(const QByteArray &a) { return reinterpret_cast<const uchar 
 quint8 pumpOnCode(Device d) { return codesOf(d).pumpOn; }
 quint8 pumpOffCode(Device d) { return codesOf(d).pumpOff; }
 quint8 setPointCode(Device d) { return codesOf(d).setPoint; }
+quint16 setPointMaximum(Device d) { return kSetPointMaxima[static_cast<int>(d)]; }
 
 quint16 crc16(const uchar *data, int length)
 {

@@ -17,6 +17,9 @@ constexpr int kDeviceCount = 4;
 quint8 pumpOnCode(Device d);   // 1..4
 quint8 pumpOffCode(Device d);  // 6..9
 quint8 setPointCode(Device d); // 17..20
+// The highest drive-current set-point a device takes, in mA (laser 180, the
+// EDFAs 150, Raman 1100); the lowest is 0.
+quint16 setPointMaximum(Device d);
 // The two queries; the module answers each with a response of the same type.
 constexpr quint8 kParameterQuery = 24, kStatusQuery = 27;
 

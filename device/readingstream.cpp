@@ -25,6 +25,21 @@ ReadingStream::ReadingStream(QObject *parent)
     qRegisterMetaType<ParameterSample>();
 }
 
+// QDateTime::currentDateTime() asks the C library for the time zone on every
+// call, and the C library reads /etc/localtime again each time: a tenth of
+// the panel's whole time at line rate. The offset from UTC is asked for at
+// most once a second instead; a change of offset (summer time) shows within
+// that second.
+QDateTime ReadingStream::wallClockNow()
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (m_utcOffsetAskedMs < 0 || nowMs - m_utcOffsetAskedMs >= 1000 || nowMs < m_utcOffsetAskedMs) {
+        m_utcOffsetSeconds = QDateTime::fromMSecsSinceEpoch(nowMs).offsetFromUtc();
+        m_utcOffsetAskedMs = nowMs;
+    }
+    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::OffsetFromUTC, m_utcOffsetSeconds);
+}
+
 void ReadingStream::feed(const QByteArray &frame)
 {
     if (!isValidResponseHeader(frame) || frame.size() <= 6)
@@ -35,7 +50,7 @@ void ReadingStream::feed(const QByteArray &frame)
         if (!decodeStatus(frame, &sample.values))
             return;
         sample.monotonicMs = monotonicNowMs();
-        sample.received = QDateTime::currentDateTime();
+        sample.received = wallClockNow();
         ++m_statusCount;
         emit statusReceived(sample);
         break;
@@ -45,7 +60,7 @@ void ReadingStream::feed(const QByteArray &frame)
         if (!decodeParameters(frame, &sample.setPoints))
             return;
         sample.monotonicMs = monotonicNowMs();
-        sample.received = QDateTime::currentDateTime();
+        sample.received = wallClockNow();
         emit parametersReceived(sample);
         break;
     }

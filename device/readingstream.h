@@ -17,7 +17,7 @@ namespace dvs {
 struct StatusSample {
     StatusReadings values {};
     qint64 monotonicMs = 0; // steady clock, for spacing and staleness
-    QDateTime received;     // wall clock (local), for display and files
+    QDateTime received;     // wall clock, at the local offset from UTC, for display and files
 };
 
 struct ParameterSample {
@@ -48,7 +48,12 @@ signals:
     void parametersReceived(const dvs::ParameterSample &sample);
 
 private:
+    QDateTime wallClockNow();
+
     qint64 m_statusCount = 0;
+    // The local offset from UTC and when it was last asked for (ms since the epoch).
+    int m_utcOffsetSeconds = 0;
+    qint64 m_utcOffsetAskedMs = -1;
 };
 
 } // namespace dvs

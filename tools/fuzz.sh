@@ -3,10 +3,9 @@
 # in build-fuzz/ and runs it for the given number of seconds (default 60),
 # starting from the committed seed corpus. Exits non-zero if it finds anything.
 #   tools/fuzz.sh [seconds]
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 seconds="${1:-60}"
-bash tools/setup.sh
+dvs_setup
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-fuzz

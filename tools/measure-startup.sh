@@ -2,18 +2,13 @@
 # Start-up of the real program under Xvfb: time from process start to its
 # window mapped, and resident memory half a second after that.
 #   tools/measure-startup.sh [runs]     default 9; prints each run and the medians
-set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -z "${DVS_UNDER_XVFB:-}" ]; then
-  DVS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$(dirname "$0")/lib.sh"
+dvs_under_xvfb || dvs_rerun_under_xvfb 1280x1024 "$@"
 runs=${1:-9}
-build=${DVS_BUILD_DIR:-build}
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DDVS_WERROR=ON >/dev/null
-cmake --build "$build" --target dvs-panel startup-probe >/dev/null
+build=$DVS_BUILD_DIR
+dvs_build dvs-panel startup-probe
 unset QT_QPA_PLATFORM DVS_EXTRA_PORTS
-pin=()
-command -v taskset >/dev/null && pin=(taskset -c 1)
+pin=("${dvs_pin[@]}")
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT

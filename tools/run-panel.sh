@@ -3,15 +3,15 @@
 # module on a new pseudo-terminal: the panel's port list shows that device
 # last. The simulator prints a line per command it receives and stops with
 # the panel. DVS_SIM_ARGS passes options to it (e.g. "--flood --quiet").
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
+source "$(dirname "$0")/lib.sh"
+dvs_setup
 # Only what this script runs: the tests and benchmarks build with tools/test.sh.
-cmake --build build --target dvs-panel dvs-module-sim
+dvs_configure
+cmake --build "$DVS_BUILD_DIR" --target dvs-panel dvs-module-sim
+build=$DVS_BUILD_DIR
 
 read -ra sim_args <<<"${DVS_SIM_ARGS:-}"
-exec 3< <(exec build/tools/sim/dvs-module-sim --pty "${sim_args[@]}")
+exec 3< <(exec "$build"/tools/sim/dvs-module-sim --pty "${sim_args[@]}")
 sim_pid=$!
 stop_simulator() {
   kill -TERM "$sim_pid" 2>/dev/null || true
@@ -28,4 +28,4 @@ echo "run-panel: simulated module on $device (the last entry of the port list)"
 cat <&3 &
 echo_pid=$!
 
-DVS_EXTRA_PORTS="${DVS_EXTRA_PORTS:+$DVS_EXTRA_PORTS:}$device" build/app/dvs-panel "$@"
+DVS_EXTRA_PORTS="${DVS_EXTRA_PORTS:+$DVS_EXTRA_PORTS:}$device" "$build"/app/dvs-panel "$@"

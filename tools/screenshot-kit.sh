@@ -4,18 +4,16 @@
 # Alt+O), and the message dialog before and after being dragged by its title
 # bar. The others are closed by clicking their close cross, as a user would.
 #   tools/screenshot-kit.sh [output directory, default build/kit-shots]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build/kit-shots}")
-if [ "${KIT_SHOTS_IN_XVFB:-}" != 1 ]; then
-  bash tools/setup.sh
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target kit-demo >/dev/null
-  exec env KIT_SHOTS_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
+source "$(dirname "$0")/lib.sh"
+out=$(realpath -m "${1:-$DVS_BUILD_DIR/kit-shots}")
+if ! dvs_under_xvfb; then
+  dvs_setup
+  dvs_build kit-demo
+  dvs_rerun_under_xvfb 1024x768 "$out"
 fi
 mkdir -p "$out"
 
-demo=build/tools/kit-demo/kit-demo
+demo=$DVS_BUILD_DIR/tools/kit-demo/kit-demo
 
 # Starts the demo in mode $1, its output going to $2.txt (default $1.txt), and
 # waits for its window; sets $pid and $win.

@@ -4,23 +4,20 @@
 # (the last entry of the port list), opens it, fetches the set-points,
 # switches the laser pump on and refreshes, then saves the screen.
 #   tools/screenshot-panel.sh [OUT.png]     (default docs/panel.png)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 
-if [ "${1:-}" != "--inside-xvfb" ]; then
-  out=${1:-docs/panel.png}
-  bash tools/setup.sh
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build >/dev/null
+out=$(realpath -m "${1:-docs/panel.png}")
+if ! dvs_under_xvfb; then
+  dvs_setup
+  dvs_build dvs-panel dvs-module-sim
   mkdir -p "$(dirname "$out")"
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-xvfb "$out"
+  dvs_rerun_under_xvfb 1280x800 "$out"
 fi
-out=$2
 
-exec 3< <(exec build/tools/sim/dvs-module-sim --pty --quiet)
+exec 3< <(exec "$DVS_BUILD_DIR"/tools/sim/dvs-module-sim --pty --quiet)
 sim_pid=$!
 read -r -t 10 device <&3
-DVS_EXTRA_PORTS=$device build/app/dvs-panel 2>/dev/null &
+DVS_EXTRA_PORTS=$device "$DVS_BUILD_DIR"/app/dvs-panel 2>/dev/null &
 panel_pid=$!
 trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
 

@@ -2,19 +2,17 @@
 # Takes a screenshot of the main window's form dressed in one theme, under
 # Xvfb, for a look at how the style engine draws the theme.
 #   tools/screenshot-theme.sh [THEME] [OUT.png]   (default: black, build/theme-black.png)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 theme=${1:-black}
-out=$(realpath -m "${2:-build/theme-$theme.png}")
+out=$(realpath -m "${2:-$DVS_BUILD_DIR/theme-$theme.png}")
 
-if [ -z "${DISPLAY_READY:-}" ]; then
-  bash tools/setup.sh
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target theme-preview >/dev/null
-  exec env DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$theme" "$out"
+if ! dvs_under_xvfb; then
+  dvs_setup
+  dvs_build theme-preview
+  dvs_rerun_under_xvfb 1280x800 "$theme" "$out"
 fi
 
-build/tools/theme-preview/theme-preview "$theme" &
+"$DVS_BUILD_DIR"/tools/theme-preview/theme-preview "$theme" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 # Wait for the window to be mapped, then give it a moment to paint.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config python3
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
   qttranslations5-l10n fonts-wqy-microhei
@@ -14,8 +14,10 @@ PACKAGES=(
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   procps
+  # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
+  help2man hyperfine
   # the release: manual pages, the Debian package and its checks, the Windows installer script
-  help2man dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
 )
 
 missing=()

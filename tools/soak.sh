@@ -5,29 +5,26 @@
 # Forms: clean (whole frames), garbage (random bytes between frames), split
 # (every frame written in two parts); default all three, in that order.
 # DVS_BUILD_DIR picks another build (build-asan for the sanitizer build).
-# Per form it prints frames sent and shown, CPU in % of one core and resident
-# memory at start and end. Exits non-zero when a frame is lost (one frame in
-# flight when the module stops is allowed) or a program fails; CPU and memory
-# beyond their targets (10 %, 1 MB growth) are reported, not failed, since
-# they depend on the machine's load.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Per form it prints frames sent and shown, CPU in % of one core, resident
+# memory at start and end, and how often the log was painted. Exits non-zero
+# when a frame is lost (one frame in flight when the module stops is
+# allowed), the window does not end on the last frame, or a program fails;
+# CPU and memory beyond their targets (5 %, 1 MB growth) are reported, not
+# failed, since they depend on the machine's load.
+source "$(dirname "$0")/lib.sh"
 
 seconds=${1:-60}
 shift || true
 forms=("$@")
 [ ${#forms[@]} -eq 0 ] && forms=(clean garbage split)
-build=${DVS_BUILD_DIR:-build}
+build=$DVS_BUILD_DIR
 drain_ms=500
-cpu_target=10
+cpu_target=5
 rss_growth_target_kb=1024
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DDVS_WERROR=ON >/dev/null
-cmake --build "$build" --target dvs-module-sim soak-driver >/dev/null
-sim=$build/tools/sim/dvs-module-sim
+dvs_build dvs-module-sim soak-driver
 driver=$build/bench/soak-driver/soak-driver
-pin=()
-command -v taskset >/dev/null && pin=(taskset -c 1)
+pin=("${dvs_pin[@]}")
 
 work=$(mktemp -d)
 sim_pid=""
@@ -46,15 +43,11 @@ soak() {
     garbage|split) switch=(--$form) ;;
     *) echo "soak: unknown form $form" >&2; return 2 ;;
   esac
-  "$sim" --pty --quiet --flood "${switch[@]}" >"$work/sim.out" 2>&1 &
-  sim_pid=$!
-  local pty=""
-  for _ in $(seq 100); do
-    pty=$(head -n1 "$work/sim.out" 2>/dev/null || true)
-    [ -n "$pty" ] && break
-    sleep 0.1
-  done
-  [ -e "$pty" ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
+  local started=0
+  dvs_start_sim "$work/sim.out" --quiet --flood "${switch[@]}" && started=1
+  sim_pid=$dvs_sim_pid
+  local pty=$dvs_sim_pty
+  [ $started -eq 1 ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
 
   DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen \
     "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" >"$work/driver.out" 2>"$work/driver.err" &
@@ -77,10 +70,17 @@ soak() {
     's/^shown \([0-9]*\) status frames; cpu \([0-9.]*\) % .*rss \([0-9]*\) kB at start, \([0-9]*\) kB at end$/\1 \2 \3 \4/p' \
     "$work/driver.out")
   [ -n "$sent" ] && [ -n "$shown" ] || { echo "soak: no figures"; cat "$work/sim.out" "$work/driver.out"; return 2; }
-  printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB)\n' \
-    "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start))
+  local paints last
+  read -r paints last < <(sed -n 's/^painted the log \([0-9]*\) times; the window ends on the last frame: \([a-z]*\)$/\1 \2/p' \
+    "$work/driver.out")
+  printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB); log painted %s times\n' \
+    "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start)) "$paints"
   awk -v c="$cpu" -v t="$cpu_target" 'BEGIN { exit !(c > t) }' && echo "  cpu above its target of $cpu_target %"
   [ $((rss_end - rss_start)) -ge $rss_growth_target_kb ] && echo "  memory grew by 1 MB or more"
+  if [ "$last" != yes ]; then
+    echo "  FAIL: the window does not end on the last frame"
+    return 1
+  fi
   local lost=$((sent - shown))
   if [ "$lost" -gt 1 ] || [ "$lost" -lt 0 ]; then
     echo "  FAIL: $lost of $sent frames not shown"

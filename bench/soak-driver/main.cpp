@@ -3,9 +3,16 @@
 // it with status frames. It stops a moment after the module has gone (the
 // port is lost) or at a hard limit, and prints what it measured:
 //   shown N status frames; cpu P % of one core over S s; rss A kB at start, B kB at end
+//   painted the log P times; the window ends on the last frame: yes|no
+// Frames are counted where the readings stream's consumer in the window
+// writes its debug line, once per decoded frame. At the end the log must show
+// the bytes of the last frame the link handed out, and a label must show
+// each reading of the last status frame, as the reading table formats it.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +20,8 @@
 #include <cstdio>
 
 #include "bench/soak-driver/processmeter.h"
+#include "device/cmdserver.h"
+#include "device/readingtable.h"
 #include "panel/widget.h"
 
 namespace {
@@ -36,6 +45,38 @@ template<typename T> T *child(QWidget *window, const char *name)
     if (!found)
         qFatal("soak-driver: the window has no %s", name);
     return found;
+}
+
+// Counts the paint events of one widget: the pictures it showed.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+    qint64 paints() const { return m_paints; }
+
+private:
+    qint64 m_paints = 0;
+};
+
+bool showsLast(QWidget *window, const QByteArray &frame, const dvs::StatusReadings &readings)
+{
+    if (child<QTextEdit>(window, "textEdit")->toPlainText() != QString::fromLatin1(frame.toHex()))
+        return false;
+    QStringList texts;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        texts.append(label->text());
+    for (const dvs::ReadingInfo &info : dvs::kReadings) {
+        const QString text =
+            dvs::displayNumber(readings[size_t(info.field)]) + QLatin1Char(' ') + QString::fromUtf8(info.unit);
+        if (!texts.contains(text))
+            return false;
+    }
+    return true;
 }
 
 int fail(const char *why)
@@ -69,6 +110,14 @@ int main(int argc, char *argv[])
     QTest::mouseClick(openButton, Qt::LeftButton);
     if (!openButton->isChecked())
         return fail("the port did not open");
+    QByteArray lastFrame;
+    QObject::connect(window.findChild<CmdServer *>(), &CmdServer::sig_sendResponse,
+        [&lastFrame](const QByteArray &frame) { lastFrame = frame; });
+    dvs::StatusReadings lastReadings {};
+    QObject::connect(window.readings(), &dvs::ReadingStream::statusReceived,
+        [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
+    PaintCounter logPaints;
+    child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
     // The module floods once it has heard a command: one single refresh.
     QTest::mouseClick(refreshButton, Qt::LeftButton);
 
@@ -106,5 +155,7 @@ int main(int argc, char *argv[])
     std::printf("shown %lld status frames; cpu %.2f %% of one core over %.1f s; rss %ld kB at start, %ld kB at end\n",
         statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start), start.residentKb,
         end.residentKb);
+    std::printf("painted the log %lld times; the window ends on the last frame: %s\n", logPaints.paints(),
+        showsLast(&window, lastFrame, lastReadings) ? "yes" : "no");
     return 0;
 }

@@ -1,12 +1,18 @@
 // Pictures of the real main window after a fixed sequence of status frames,
 // for comparing the window's pixels before and after a change to how it
-// updates. Each frame is handed to processResponse as the link hands it and
-// followed by the event loop's turn (the repaint); after frames 1, 2, 3, 5,
-// 8, 13, 21, 34 and 64 the window is grabbed into DIR/frame-NN.png.
-// With --count it also prints how many paint events each kind of widget got
-// over frames 65 to 128 and the area they covered.
+// updates. Each frame is handed out by the window's own link, as the link
+// hands out a frame it has cut, 40 ms after the one before (longer than the
+// window's paint interval, so that each frame is painted on its own); after
+// frames 1, 2, 3, 5, 8, 13, 21, 34 and 64 the window is grabbed into
+// DIR/frame-NN.png.
+// With --count, frames 65 to 128 follow at the line's rate (one every 4.6 ms,
+// as a module flooding the line sends them), and it prints how many paint
+// events each kind of widget got over them, the area they covered, and
+// whether the window ended on frame 128.
 //   window-shots DIR [--count]
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTextEdit>
 #include <QDir>
 #include <QHash>
 #include <QPaintEvent>
@@ -14,12 +20,17 @@
 #include <QTextStream>
 #include <QVector>
 
+#include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "panel/widget.h"
 
 namespace {
 
 constexpr int kStatusPayloadLength = 46;
+// Longer than the window's paint interval (33 ms): each frame shows on its own.
+constexpr qint64 kSpacedFrameNs = 40'000'000;
+// A 53-byte frame at 115200 8N1.
+constexpr qint64 kLineRateFrameNs = 4'600'000;
 
 // Frame n: every reading differs from frame n - 1, with values of different
 // widths (negative, fractional, large), so that labels grow and shrink.
@@ -94,17 +105,28 @@ int main(int argc, char **argv)
     };
     int framesMovingWidgets = 0;
     int widgetMoves = 0;
+    CmdServer *link = window.findChild<CmdServer *>();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 due = 0;
+    // Runs the event loop until `until` on the clock.
+    auto runUntil = [&clock](qint64 until) {
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (clock.nsecsElapsed() < until);
+    };
     for (int n = 1; n <= last; ++n) {
-        counter.counting = n > 64;
+        const bool lineRate = n > 64;
+        counter.counting = lineRate;
         const QVector<QRect> before = geometries();
-        QMetaObject::invokeMethod(&window, "processResponse", Qt::DirectConnection, Q_ARG(QByteArray, statusFrame(n)));
-        QCoreApplication::processEvents();
-        counter.counting = false;
+        emit link->sig_sendResponse(statusFrame(n));
+        due += lineRate ? kLineRateFrameNs : kSpacedFrameNs;
+        runUntil(due);
         const QVector<QRect> after = geometries();
         int moved = 0;
         for (int i = 0; i < after.size(); ++i)
             moved += after.at(i) != before.at(i);
-        if (n > 64 && moved > 0) {
+        if (lineRate && moved > 0) {
             ++framesMovingWidgets;
             widgetMoves += moved;
         }
@@ -115,13 +137,21 @@ int main(int argc, char **argv)
         }
     }
     if (count) {
+        // The last picture is due one paint interval after the last frame.
+        runUntil(due + kSpacedFrameNs);
+        counter.counting = false;
+        const bool endsOnLast = window.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText() ==
+            QString::fromLatin1(statusFrame(last).toHex());
         QTextStream out(stdout);
-        out << "paint events over 64 frames (kind: events, pixels painted)\n";
+        out << "paint events over 64 frames at line rate (kind: events, pixels painted)\n";
         for (auto it = counter.events.cbegin(); it != counter.events.cend(); ++it)
             out << "  " << it.key() << ": " << it.value() << ", " << counter.pixels.value(it.key()) << '\n';
         out << "frames that moved or resized a widget: " << framesMovingWidgets << " (" << widgetMoves
             << " widgets in all)\n";
         out << "window " << window.width() << 'x' << window.height() << '\n';
+        out << "the log shows frame " << last << ": " << (endsOnLast ? "yes" : "no") << '\n';
+        if (!endsOnLast)
+            return 1;
     }
     return 0;
 }

@@ -1,12 +1,15 @@
 // The readings stream: one emission per decoded frame, in the order the
 // frames came, nothing for frames it cannot decode; fed directly and through
 // the link over a real serial device.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
 #include "tests/support/ptymodule.h"
+
+#include <ctime>
 
 using namespace dvs;
 
@@ -84,9 +87,20 @@ private slots:
         QCOMPARE(stream.statusCount(), qint64(statusEmissions));
     }
 
-    // A sample holds the decoder's values and both clocks of its arrival.
+    // A sample holds the decoder's values and both clocks of its arrival, the
+    // wall clock at the local offset from UTC (here a zone 8 hours east).
     void samplesCarryValuesAndTimes()
     {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "CST-8");
+        tzset();
+        auto restoreZone = qScopeGuard([&zone] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
         ReadingStream stream;
         QSignalSpy status(&stream, &ReadingStream::statusReceived);
         QSignalSpy parameters(&stream, &ReadingStream::parametersReceived);
@@ -105,6 +119,8 @@ private slots:
         QVERIFY(sample.values == expected);
         QVERIFY(sample.monotonicMs >= monotonicBefore && sample.monotonicMs <= monotonicAfter);
         QVERIFY(sample.received >= before && sample.received <= after);
+        QCOMPARE(sample.received.offsetFromUtc(), 8 * 3600);
+        QCOMPARE(sample.received.toString(QStringLiteral("hh")), before.toString(QStringLiteral("hh")));
 
         QCOMPARE(parameters.size(), 1);
         const auto setPoints = parameters.at(0).at(0).value<ParameterSample>();

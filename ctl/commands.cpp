@@ -1,0 +1,134 @@
+#include "ctl/commands.h"
+
+#include "ctl/devicenames.h"
+#include "ctl/failure.h"
+#include "ctl/linewriter.h"
+#include "ctl/linkclient.h"
+#include "ctl/output.h"
+#include "ctl/stopsignals.h"
+#include "ctl/watcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSerialPortInfo>
+
+#include <cstdio>
+
+namespace ctl {
+
+namespace {
+
+void printResult(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+int runPorts(const CtlOptions &o)
+{
+    QVector<PortRow> rows;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        rows.append(portRow(info));
+    // Devices the system does not list (pseudo-terminals, unusual drivers), by path.
+    const QStringList extra = qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &path : extra)
+        rows.append({path, {}, {}, {}, {}});
+    for (const PortRow &row : rows)
+        printResult(o.json ? jsonPort(row) : humanPort(row));
+    return kExitOk;
+}
+
+int runStatus(const CtlOptions &o, LinkClient *client)
+{
+    dvs::StatusSample sample;
+    const Failure f = client->queryStatus(&sample);
+    if (f.failed())
+        return report(o.port, f);
+    printResult(o.json ? jsonStatus(sample) : humanStatus(sample));
+    return kExitOk;
+}
+
+int runParams(const CtlOptions &o, LinkClient *client)
+{
+    dvs::ParameterSample sample;
+    const Failure f = client->queryParameters(&sample);
+    if (f.failed())
+        return report(o.port, f);
+    printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
+    return kExitOk;
+}
+
+int runSet(const CtlOptions &o, LinkClient *client)
+{
+    Failure f = client->setCurrent(o.device, o.milliamps);
+    if (f.failed() || !o.verify)
+        return f.failed() ? report(o.port, f) : kExitOk;
+    dvs::ParameterSample sample;
+    f = client->queryParameters(&sample);
+    if (f.failed())
+        return report(o.port, f);
+    printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
+    const quint16 readBack = sample.setPoints[int(o.device)];
+    if (readBack != o.milliamps) {
+        return report(o.port,
+            {kExitBadAnswer,
+                QStringLiteral("the %1 set-point reads %2 after writing %3")
+                    .arg(deviceName(o.device))
+                    .arg(readBack)
+                    .arg(o.milliamps)});
+    }
+    return kExitOk;
+}
+
+int runPump(const CtlOptions &o, LinkClient *client)
+{
+    const Failure f = client->switchPump(o.device, o.pumpOn);
+    return f.failed() ? report(o.port, f) : kExitOk;
+}
+
+int runWatch(const CtlOptions &o, LinkClient *client)
+{
+    LineWriter out;
+    const bool csv = !o.csvPath.isEmpty();
+    if (!out.open(csv ? o.csvPath : QStringLiteral("-")))
+        return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
+    if (csv && !out.write(csvHeader()))
+        return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
+
+    Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatus);
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &watcher, &Watcher::stop);
+    QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);
+    watcher.start();
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int runCommand(const CtlOptions &o)
+{
+    if (o.command == Command::Ports)
+        return runPorts(o);
+
+    LinkClient client(o.port, o.timeoutMs, o.retries);
+    const Failure f = client.open();
+    if (f.failed())
+        return report(o.port, f);
+    switch (o.command) {
+    case Command::Status:
+        return runStatus(o, &client);
+    case Command::Params:
+        return runParams(o, &client);
+    case Command::Set:
+        return runSet(o, &client);
+    case Command::Pump:
+        return runPump(o, &client);
+    case Command::Watch:
+        return runWatch(o, &client);
+    case Command::Ports:
+        break;
+    }
+    return kExitOk;
+}
+
+} // namespace ctl

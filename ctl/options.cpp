@@ -1,0 +1,337 @@
+#include "ctl/options.h"
+
+#include "ctl/devicenames.h"
+#include "ctl/failure.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace ctl {
+
+namespace {
+
+struct CommandInfo {
+    Command command;
+    const char *name;
+    const char *arguments; // for the usage line
+    const char *summary;   // for the program's help
+    const char *help;      // for the command's help; ends with an example
+};
+
+const CommandInfo kCommands[] = {
+    {Command::Ports, "ports", "", "list the serial ports",
+        "List the serial ports, one a line: name, description, manufacturer,\n"
+        "VID:PID and serial number, separated by tabs (\"-\" when unknown); then\n"
+        "the device paths named in DVS_EXTRA_PORTS. With --json, one object a line.\n"
+        "\n"
+        "Example:\n"
+        "  DVS_EXTRA_PORTS=/dev/pts/3 dvs-ctl ports"},
+    {Command::Status, "status", "", "read the nineteen readings once",
+        "Query the status once and print the nineteen readings, a line each:\n"
+        "caption, value, unit. With --json, one object: the receive time\n"
+        "(\"received\", ISO 8601) and a key per reading, numbers as numbers.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl -p ttyUSB0 status --json"},
+    {Command::Params, "params", "", "read the four current set-points",
+        "Query the four drive-current set-points and print them, a line each:\n"
+        "device and value in mA. With --json, one object.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl params"},
+    {Command::Set, "set", "DEVICE MA", "write a set-point and read it back",
+        "Write a device's drive-current set-point, in whole mA from 0 to the\n"
+        "device's maximum (laser 180, probe 150, pulse 150, raman 1100); a value\n"
+        "outside that range is refused (64) before anything is sent. The set-points\n"
+        "are then read back and printed, and the command fails (76) when the\n"
+        "device's value differs; --no-verify writes only.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl set raman 800"},
+    {Command::Pump, "pump", "DEVICE on|off", "switch a pump on or off",
+        "Switch a device's pump on or off. The module does not answer this\n"
+        "command; the status shows the drive current move.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl pump probe on"},
+    {Command::Watch, "watch", "", "read the status again and again until stopped",
+        "Query the status every --interval seconds and print each reading, until\n"
+        "--count readings, --duration seconds, Ctrl+C or SIGTERM (all end with 0).\n"
+        "A missed poll is reported on standard error and watching goes on; the\n"
+        "device going away ends it (74). --listen sends nothing and takes every\n"
+        "status frame the module sends, at whatever rate.\n"
+        "--csv FILE writes the readings to FILE instead of standard output: the\n"
+        "keys as header, a row per reading, flushed at least once a second and\n"
+        "complete after Ctrl+C or SIGTERM; FILE \"-\" is standard output.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl watch --duration 3600 --csv run.csv"},
+};
+
+const char kProgramHelp[] = "Controls a DVS fibre-optic module over its serial line (115200 8N1),\n"
+                            "from a script or a test station.\n"
+                            "\n"
+                            "Commands:\n"
+                            "%1\n"
+                            "DEVICE is laser, probe, pulse or raman. \"dvs-ctl COMMAND --help\" tells more.\n"
+                            "The port is the one given with -p, else the one in DVS_PORT: a name as\n"
+                            "\"dvs-ctl ports\" lists it, or a device path.\n"
+                            "\n"
+                            "Exit status: 0 done; 64 bad usage; 69 no such port, or held by another\n"
+                            "program; 74 device lost or I/O error; 75 no answer after the retries;\n"
+                            "76 an answer that does not fit (too short, wrong type, verification\n"
+                            "failed); 77 permission denied. Errors go to standard error, one line\n"
+                            "naming the port and the reason; standard output carries only results.\n"
+                            "\n"
+                            "Example:\n"
+                            "  dvs-ctl -p ttyUSB0 set laser 120 && dvs-ctl -p ttyUSB0 pump laser on";
+
+const CommandInfo *findCommand(const QString &name)
+{
+    for (const CommandInfo &c : kCommands) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+QString programDescription()
+{
+    QString list;
+    for (const CommandInfo &c : kCommands) {
+        const QString usage = QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.arguments));
+        list += QStringLiteral("  %1%2\n").arg(usage.trimmed().leftJustified(20), QLatin1String(c.summary));
+    }
+    return QString::fromLatin1(kProgramHelp).arg(list);
+}
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+int printVersion()
+{
+    print(stdout,
+        QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
+    return kExitOk;
+}
+
+int usageError(const QString &message)
+{
+    print(stderr, QStringLiteral("dvs-ctl: %1 (dvs-ctl --help tells more)\n").arg(message));
+    return kExitUsage;
+}
+
+// Seconds as a positive number ("0.2", "1", "3600") to milliseconds.
+bool parseSeconds(const QString &text, int *ms)
+{
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(seconds > 0) || seconds > 24 * 3600 * 366)
+        return false;
+    *ms = qMax(1, qRound(seconds * 1000));
+    return true;
+}
+
+bool parseCount(const QString &text, int minimum, int *out)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < minimum)
+        return false;
+    *out = n;
+    return true;
+}
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("This help; after a command, the command's help.")};
+    QCommandLineOption port {{QStringLiteral("p"), QStringLiteral("port")},
+        QStringLiteral("The serial port: a name as \"ports\" lists it, or a device path (default: $DVS_PORT)."),
+        QStringLiteral("NAME")};
+    QCommandLineOption timeout {QStringLiteral("timeout"),
+        QStringLiteral("Seconds to wait for each answer (default 1)."), QStringLiteral("S"), QStringLiteral("1")};
+    QCommandLineOption retries {QStringLiteral("retries"),
+        QStringLiteral("Times a query is sent again after a time-out (default 2)."), QStringLiteral("N"),
+        QStringLiteral("2")};
+    QCommandLineOption json {
+        QStringLiteral("json"), QStringLiteral("One JSON object per answer or reading, a line each.")};
+    QCommandLineOption noVerify {QStringLiteral("no-verify"), QStringLiteral("set: do not read the set-points back.")};
+    QCommandLineOption interval {QStringLiteral("interval"),
+        QStringLiteral("watch: seconds between status queries (default 1)."), QStringLiteral("S"), QStringLiteral("1")};
+    QCommandLineOption count {
+        QStringLiteral("count"), QStringLiteral("watch: stop after N readings."), QStringLiteral("N")};
+    QCommandLineOption duration {
+        QStringLiteral("duration"), QStringLiteral("watch: stop after S seconds."), QStringLiteral("S")};
+    QCommandLineOption listen {
+        QStringLiteral("listen"), QStringLiteral("watch: send nothing, take every status frame the module sends.")};
+    QCommandLineOption csv {QStringLiteral("csv"),
+        QStringLiteral("watch: write the readings as CSV to FILE (\"-\": standard output)."), QStringLiteral("FILE")};
+
+    // The options every command takes, and those of `command` (none for the program's own help).
+    explicit Parser(const CommandInfo *command)
+    {
+        // Not addHelpOption(): its --help-all adds Qt's own options, which a console program has no use for.
+        parser.addOption(help);
+        parser.addVersionOption();
+        parser.addOption(port);
+        parser.addOption(timeout);
+        parser.addOption(retries);
+        parser.addOption(json);
+        if (!command) {
+            parser.setApplicationDescription(programDescription());
+            parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
+                QStringLiteral("COMMAND [ARGUMENTS]"));
+            return;
+        }
+        parser.setApplicationDescription(QString::fromLatin1(command->help));
+        parser.addPositionalArgument(QString::fromLatin1(command->name), QString::fromLatin1(command->summary));
+        switch (command->command) {
+        case Command::Set:
+            parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("laser, probe, pulse or raman."));
+            parser.addPositionalArgument(QStringLiteral("MA"), QStringLiteral("The set-point, whole mA."));
+            parser.addOption(noVerify);
+            break;
+        case Command::Pump:
+            parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("laser, probe, pulse or raman."));
+            parser.addPositionalArgument(QStringLiteral("on|off"), QStringLiteral("The pump's new state."));
+            break;
+        case Command::Watch:
+            parser.addOptions({interval, count, duration, listen, csv});
+            break;
+        default:
+            break;
+        }
+    }
+
+    // QCommandLineParser names argv[0] as it was typed; the help names the program.
+    QString helpText() const
+    {
+        QString text = parser.helpText();
+        const QString typed = QCoreApplication::arguments().value(0);
+        if (!typed.isEmpty() && text.contains(typed))
+            text.replace(text.indexOf(typed), typed.size(), QCoreApplication::applicationName());
+        return text;
+    }
+};
+
+int readCommandArguments(const CommandInfo &command, const QStringList &args, CtlOptions *out)
+{
+    const int expected = command.command == Command::Set || command.command == Command::Pump ? 2 : 0;
+    if (args.size() != expected) {
+        return usageError(
+            QStringLiteral("%1 takes %2")
+                .arg(QLatin1String(command.name),
+                    expected
+                        ? QStringLiteral("DEVICE and %1").arg(QString::fromLatin1(command.arguments).section(' ', 1))
+                        : QStringLiteral("no arguments")));
+    }
+    if (expected == 0)
+        return -1;
+    if (!deviceFromName(args.at(0), &out->device))
+        return usageError(QStringLiteral("unknown device \"%1\": laser, probe, pulse or raman").arg(args.at(0)));
+    if (command.command == Command::Pump) {
+        if (args.at(1) != QLatin1String("on") && args.at(1) != QLatin1String("off"))
+            return usageError(QStringLiteral("the pump's state is on or off, not \"%1\"").arg(args.at(1)));
+        out->pumpOn = args.at(1) == QLatin1String("on");
+        return -1;
+    }
+    const int maximum = dvs::setPointMaximum(out->device);
+    bool ok = false;
+    const int ma = args.at(1).toInt(&ok);
+    if (!ok || ma < 0 || ma > maximum) {
+        return usageError(
+            QStringLiteral("the %1 set-point is a whole number of mA from 0 to %2, not \"%3\"; nothing sent")
+                .arg(deviceName(out->device))
+                .arg(maximum)
+                .arg(args.at(1)));
+    }
+    out->milliamps = quint16(ma);
+    return -1;
+}
+
+int readWatchOptions(const Parser &p, CtlOptions *out)
+{
+    const QCommandLineParser &parser = p.parser;
+    if (!parseSeconds(parser.value(p.interval), &out->intervalMs))
+        return usageError(QStringLiteral("--interval takes a positive number of seconds"));
+    if (parser.isSet(p.count) && !parseCount(parser.value(p.count), 1, &out->count))
+        return usageError(QStringLiteral("--count takes a positive whole number"));
+    if (parser.isSet(p.duration) && !parseSeconds(parser.value(p.duration), &out->durationMs))
+        return usageError(QStringLiteral("--duration takes a positive number of seconds"));
+    out->listen = parser.isSet(p.listen);
+    out->csvPath = parser.value(p.csv);
+    if (parser.isSet(p.csv) && out->csvPath.isEmpty())
+        return usageError(QStringLiteral("--csv takes a file name, or - for standard output"));
+    if (out->csvPath == QLatin1String("-") && out->json)
+        return usageError(QStringLiteral("--csv - and --json both want standard output"));
+    return -1;
+}
+
+} // namespace
+
+int parseCommandLine(const QStringList &arguments, CtlOptions *out)
+{
+    // First pass: only the command. Options of a command are unknown here,
+    // so errors wait for the second pass.
+    const CommandInfo *command = nullptr;
+    {
+        Parser first(nullptr);
+        first.parser.parse(arguments);
+        const QString name = first.parser.positionalArguments().value(0);
+        command = findCommand(name);
+        if (!command) {
+            if (first.parser.isSet(QStringLiteral("version")))
+                return printVersion();
+            if (first.parser.isSet(QStringLiteral("help"))) {
+                print(stdout, first.helpText());
+                return kExitOk;
+            }
+            if (name.isEmpty())
+                return usageError(QStringLiteral("no command given"));
+            return usageError(QStringLiteral("unknown command \"%1\"").arg(name));
+        }
+    }
+
+    Parser p(command);
+    QCommandLineParser &parser = p.parser;
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        print(stdout, p.helpText());
+        return kExitOk;
+    }
+    if (parser.isSet(QStringLiteral("version")))
+        return printVersion();
+    if (!parsed)
+        return usageError(parser.errorText());
+
+    out->command = command->command;
+    out->json = parser.isSet(p.json);
+    if (!parseSeconds(parser.value(p.timeout), &out->timeoutMs))
+        return usageError(QStringLiteral("--timeout takes a positive number of seconds"));
+    if (!parseCount(parser.value(p.retries), 0, &out->retries))
+        return usageError(QStringLiteral("--retries takes a whole number, 0 or more"));
+    out->verify = command->command != Command::Set || !parser.isSet(p.noVerify);
+
+    int status = readCommandArguments(*command, parser.positionalArguments().mid(1), out);
+    if (status < 0 && command->command == Command::Watch)
+        status = readWatchOptions(p, out);
+    if (status >= 0)
+        return status;
+
+    if (command->command != Command::Ports) {
+        out->port = parser.isSet(p.port) ? parser.value(p.port) : qEnvironmentVariable("DVS_PORT");
+        if (out->port.isEmpty())
+            return usageError(QStringLiteral("no port: give -p NAME or set DVS_PORT"));
+    }
+    return -1;
+}
+
+} // namespace ctl

@@ -1,0 +1,115 @@
+#include "ctl/output.h"
+
+#include "ctl/devicenames.h"
+#include "device/readingtable.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ctl {
+
+namespace {
+
+// The value as the reading's decimals give it: the JSON number is written
+// from this, so 25.3 does not come out as 25.300000000000001.
+double rounded(const dvs::ReadingInfo &info, double value) { return dvs::fixedNumber(info, value).toDouble(); }
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString orDash(const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+} // namespace
+
+QString isoTime(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString humanStatus(const dvs::StatusSample &sample)
+{
+    int width = 0;
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        width = qMax(width, int(qstrlen(info.englishCaption)));
+    QString text;
+    for (const dvs::ReadingInfo &info : dvs::kReadings) {
+        text += QStringLiteral("%1 %2 %3\n")
+                    .arg(QString::fromUtf8(info.englishCaption).leftJustified(width),
+                        dvs::fixedNumber(info, sample.values[int(info.field)]).rightJustified(8),
+                        QString::fromUtf8(info.unit));
+    }
+    return text;
+}
+
+QString jsonStatus(const dvs::StatusSample &sample)
+{
+    QJsonObject object {{QStringLiteral("received"), isoTime(sample.received)}};
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        object.insert(QString::fromLatin1(info.key), rounded(info, sample.values[int(info.field)]));
+    return compact(object) + QLatin1Char('\n');
+}
+
+QString parameterKey(dvs::Device device) { return deviceName(device) + QLatin1String("_setpoint_mA"); }
+
+QString humanParameters(const dvs::ParameterSample &sample)
+{
+    QString text;
+    for (int i = 0; i < dvs::kDeviceCount; ++i)
+        text += QStringLiteral("%1 %2\n").arg(deviceName(dvs::Device(i)).leftJustified(5)).arg(sample.setPoints[i]);
+    return text;
+}
+
+QString jsonParameters(const dvs::ParameterSample &sample)
+{
+    QJsonObject object {{QStringLiteral("received"), isoTime(sample.received)}};
+    for (int i = 0; i < dvs::kDeviceCount; ++i)
+        object.insert(parameterKey(dvs::Device(i)), int(sample.setPoints[i]));
+    return compact(object) + QLatin1Char('\n');
+}
+
+QString csvHeader()
+{
+    QString line = QStringLiteral("received");
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        line += QLatin1Char(',') + QLatin1String(info.key);
+    return line + QLatin1Char('\n');
+}
+
+QString csvRow(const dvs::StatusSample &sample)
+{
+    QString line = isoTime(sample.received);
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        line += QLatin1Char(',') + dvs::fixedNumber(info, sample.values[int(info.field)]);
+    return line + QLatin1Char('\n');
+}
+
+PortRow portRow(const QSerialPortInfo &info)
+{
+    PortRow row {info.portName(), info.description(), info.manufacturer(), QString(), info.serialNumber()};
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+        row.vidPid = QStringLiteral("%1:%2")
+                         .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                         .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+    }
+    return row;
+}
+
+QString humanPort(const PortRow &row)
+{
+    return QStringList {row.name, orDash(row.description), orDash(row.manufacturer), orDash(row.vidPid),
+               orDash(row.serialNumber)}
+               .join(QLatin1Char('\t')) +
+        QLatin1Char('\n');
+}
+
+QString jsonPort(const PortRow &row)
+{
+    return compact(QJsonObject {{QStringLiteral("name"), row.name}, {QStringLiteral("description"), row.description},
+               {QStringLiteral("manufacturer"), row.manufacturer}, {QStringLiteral("vid_pid"), row.vidPid},
+               {QStringLiteral("serial_number"), row.serialNumber}}) +
+        QLatin1Char('\n');
+}
+
+} // namespace ctl

@@ -1,0 +1,80 @@
+#include "ctl/watcher.h"
+
+#include "ctl/linewriter.h"
+#include "ctl/linkclient.h"
+#include "device/cmdserver.h"
+
+namespace ctl {
+
+Watcher::Watcher(LinkClient *client, const CtlOptions &options, LineWriter *out, Format format, QObject *parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_options(options)
+    , m_out(out)
+    , m_format(format)
+{
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pollTimer, &QTimer::timeout, this, &Watcher::poll);
+    m_durationTimer.setSingleShot(true);
+    connect(&m_durationTimer, &QTimer::timeout, this, &Watcher::stop);
+    connect(client, &LinkClient::lost, this, &Watcher::finish);
+    if (options.listen) {
+        connect(client->link()->readings(), &dvs::ReadingStream::statusReceived, this, &Watcher::take);
+        return;
+    }
+    connect(client, &LinkClient::statusAnswered, this, &Watcher::take);
+    connect(client, &LinkClient::failed, this, [this](const Failure &failure) {
+        report(m_options.port, {failure.status, QStringLiteral("poll %1 missed: %2").arg(m_polls).arg(failure.reason)});
+    });
+}
+
+void Watcher::start()
+{
+    if (m_options.durationMs > 0)
+        m_durationTimer.start(m_options.durationMs);
+    if (m_options.listen)
+        return;
+    m_pollTimer.start(m_options.intervalMs);
+    poll();
+}
+
+// A poll whose answer (with its retries) outlasts the interval takes the
+// ticks that fall meanwhile: polls never overlap on the line.
+void Watcher::poll()
+{
+    if (m_finished || m_client->isQuerying())
+        return;
+    ++m_polls;
+    m_client->startQuery(Query::Status);
+}
+
+void Watcher::take(const dvs::StatusSample &sample)
+{
+    if (m_finished)
+        return;
+    if (!m_out->write(m_format(sample))) {
+        finish({kExitIoError, QStringLiteral("cannot write the readings: %1").arg(m_out->errorString())});
+        return;
+    }
+    if (m_options.count > 0 && ++m_taken >= m_options.count)
+        stop();
+}
+
+void Watcher::stop() { finish({}); }
+
+void Watcher::finish(const Failure &failure)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_pollTimer.stop();
+    m_durationTimer.stop();
+    Failure result = failure;
+    if (!m_out->flush() && !result.failed())
+        result = {kExitIoError, QStringLiteral("cannot write the readings: %1").arg(m_out->errorString())};
+    if (result.failed())
+        report(m_options.port, result);
+    emit finished(result.status);
+}
+
+} // namespace ctl

@@ -1,0 +1,109 @@
+#include "device/portaccess.h"
+
+#include <QFile>
+#include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dvs {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+
+// Where QSerialPort (and the classic UUCP tools) keep "LCK..name" files,
+// with '/' in the name turned into '_' ("LCK..pts_3").
+const char *const kLockDirectories[] = {"/run/lock", "/var/lock", "/var/spool/locks", "/var/spool/uucp", "/tmp"};
+
+QString lockHolder(const QString &location, qint64 *pid)
+{
+    QString name = location;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *dir : kLockDirectories) {
+        QFile lock(QString::fromLatin1(dir) + QLatin1String("/LCK..") + name);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        // QLockFile writes "pid\napp\nhost\n"; the classic format is "%10d\n".
+        const QList<QByteArray> lines = lock.readAll().split('\n');
+        bool ok = false;
+        const qint64 holder = lines.value(0).trimmed().toLongLong(&ok);
+        if (!ok || holder <= 0 || (::kill(pid_t(holder), 0) != 0 && errno == ESRCH))
+            continue; // stale: not what stops the open
+        *pid = holder;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(holder));
+        if (comm.open(QIODevice::ReadOnly))
+            return QString::fromLocal8Bit(comm.readAll().trimmed());
+        return QString::fromLocal8Bit(lines.value(1).trimmed());
+    }
+    return QString();
+}
+
+QString owningGroup(const QString &location)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(location).constData(), &st) != 0)
+        return QString();
+    const group *g = ::getgrgid(st.st_gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+}
+
+bool accessDenied(const QString &location)
+{
+    return ::access(QFile::encodeName(location).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
+#endif
+
+} // namespace
+
+QString portSystemLocation(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    if (!name.startsWith(QLatin1Char('/')))
+        return QLatin1String("/dev/") + name;
+#endif
+    return name;
+}
+
+PortOpenFailure diagnoseOpenFailure(
+    const QString &portName, QSerialPort::SerialPortError error, const QString &errorString)
+{
+    PortOpenFailure failure;
+    failure.systemError = errorString;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        failure.kind = PortOpenFailure::NotFound;
+        break;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        const QString location = portSystemLocation(portName);
+        if (accessDenied(location)) {
+            failure.kind = PortOpenFailure::NoPermission;
+            failure.group = owningGroup(location);
+        } else {
+            failure.kind = PortOpenFailure::Busy;
+            failure.holderName = lockHolder(location, &failure.holderPid);
+        }
+#else
+        // Windows reports a port open in another program as access denied.
+        Q_UNUSED(portName);
+        failure.kind = PortOpenFailure::Busy;
+#endif
+        break;
+    }
+    default:
+        break;
+    }
+    return failure;
+}
+
+} // namespace dvs

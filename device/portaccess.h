@@ -1,0 +1,30 @@
+// Why a serial port would not open, in terms a user can act on: the device is
+// missing, the user lacks permission (and which group owns the device), or
+// another program holds it (and which, when its lock file names it).
+// QSerialPort reports a foreign lock, an exclusive open elsewhere and a
+// denied open all as PermissionError; this tells them apart.
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+namespace dvs {
+
+// The device a port name stands for: "ttyUSB0" and "pts/3" live under /dev,
+// a path stays as it is (on Windows the name itself).
+QString portSystemLocation(const QString &name);
+
+struct PortOpenFailure {
+    enum Kind { NotFound, NoPermission, Busy, Other };
+    Kind kind = Other;
+    QString systemError;  // the port's own errorString()
+    QString group;        // NoPermission: the group that owns the device, when known
+    qint64 holderPid = 0; // Busy: the process its lock file names, when it still runs
+    QString holderName;   // that process's command name, when known
+};
+
+// Call after open() failed, with the port's error() and errorString().
+PortOpenFailure diagnoseOpenFailure(
+    const QString &portName, QSerialPort::SerialPortError error, const QString &errorString);
+
+} // namespace dvs

@@ -1,0 +1,449 @@
+// dvs-ctl as a script sees it: the real program against the real simulated
+// module (dvs-module-sim on a pseudo-terminal), each command's output and
+// exit status, and the failures a test station must be able to tell apart.
+#include "device/readingtable.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitUsage = 64, kExitUnavailable = 69, kExitIoError = 74, kExitNoAnswer = 75, kExitNoPermission = 77;
+
+// The simulated module, started with --pty and these arguments.
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(SIM_PROGRAM), QStringList {"--pty"} + arguments);
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(5000))
+                return;
+        }
+        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Simulator() { stop(); }
+
+    QString device() const { return m_device; }
+    // Stops it (SIGTERM) and returns all it printed: a line per command, then its summary.
+    QString stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+        m_log += QString::fromLocal8Bit(m_process.readAll());
+        return m_log;
+    }
+
+private:
+    QProcess m_process;
+    QString m_device;
+    QString m_log;
+};
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+    qint64 elapsedMs = 0;
+};
+
+void startCtl(QProcess *process, const QStringList &arguments, const QStringList &environment = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DVS_PORT"));
+    for (const QString &pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(CTL_PROGRAM), arguments);
+}
+
+Run runCtl(const QStringList &arguments, const QStringList &environment = {})
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    startCtl(&process, arguments, environment);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.elapsedMs = clock.elapsed();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString describe(const Run &run)
+{
+    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
+}
+
+QStringList readingKeys()
+{
+    QStringList keys;
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        keys << QString::fromLatin1(info.key);
+    return keys;
+}
+
+QJsonObject parseJsonLine(const QString &line)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
+}
+
+// A CSV row of a reading: an ISO 8601 time with offset, then one number per key.
+bool isReadingRow(const QString &row)
+{
+    const QStringList fields = row.split(',');
+    if (fields.size() != 1 + dvs::kStatusFieldCount)
+        return false;
+    if (!QDateTime::fromString(fields.first(), Qt::ISODateWithMs).isValid())
+        return false;
+    for (int i = 1; i < fields.size(); ++i) {
+        bool ok = false;
+        fields.at(i).toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString csvHeader() { return QStringLiteral("received,") + readingKeys().join(','); }
+
+// The rows of a CSV text that is whole (the header, then reading rows, each
+// ended by its newline); -1 when it is not.
+int wholeCsvRows(const QString &text)
+{
+    QStringList lines = text.split('\n');
+    if (lines.size() < 2 || lines.first() != csvHeader() || !lines.last().isEmpty())
+        return -1;
+    lines.removeLast();
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!isReadingRow(lines.at(i)))
+            return -1;
+    }
+    return lines.size() - 1;
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TstCtl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commands_data();
+    void commands();
+    void helpForEveryCommand();
+    void jsonAgreesWithTheSimulator();
+    void csvHeaderAndRows();
+    void silentModuleGivesUpAfterTheRetries();
+    void vanishingModuleEndsWatchWithRowsIntact();
+    void stopSignalCompletesTheCsv();
+    void listenTakesEveryFrameUnasked();
+    void portHeldByAnotherProgram();
+    void permissionDeniedNamesTheGroup();
+};
+
+// One row per behaviour: the simulator's switches ("none": no simulator),
+// the arguments ({dev} is the simulator's device, also given as -p), the
+// exit status, patterns that standard output, standard error and the
+// simulator's log must match.
+void TstCtl::commands_data()
+{
+    QTest::addColumn<QStringList>("sim");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("simLog");
+
+    const QString setPoints = QStringLiteral("\\Alaser 120\\nprobe 100\\npulse 100\\nraman 800\\n\\z");
+    const QString nineteen = QStringLiteral("\\A(.+ -?\\d+\\.\\d+ (℃|dbm|ma)\\n){19}\\z");
+    QTest::newRow("status: 19 readings") << QStringList() << QStringList {"status"} << 0 << nineteen << "^$"
+                                         << "^query status$";
+    QTest::newRow("params: 4 set-points") << QStringList() << QStringList {"params"} << 0 << setPoints << "^$"
+                                          << "^query parameters$";
+    QTest::newRow("set: written, read back")
+        << QStringList() << QStringList {"set", "raman", "900"} << 0 << "\\nraman 900\\n"
+        << "^$"
+        << "set raman 900\\nquery parameters";
+    QTest::newRow("set --no-verify: written only")
+        << QStringList() << QStringList {"set", "pulse", "0", "--no-verify"} << 0 << "^$"
+        << "^$"
+        << "set pulse-edfa 0\\nsent 0 status frames, 0 parameter frames; received 1 commands";
+    QTest::newRow("set above maximum: 64, nothing sent")
+        << QStringList() << QStringList {"set", "laser", "181"} << kExitUsage << "^$"
+        << "0 to 180.*nothing sent"
+        << "received 0 commands";
+    QTest::newRow("set not a whole number: 64")
+        << QStringList() << QStringList {"set", "laser", "12.7"} << kExitUsage << "^$"
+        << "not \"12.7\""
+        << "received 0 commands";
+    QTest::newRow("pump on") << QStringList() << QStringList {"pump", "probe", "on"} << 0 << "^$"
+                             << "^$"
+                             << "^pump probe-edfa on$";
+    QTest::newRow("unknown command: 64") << QStringList() << QStringList {"reboot"} << kExitUsage << "^$"
+                                         << "unknown command"
+                                         << "";
+    QTest::newRow("missing port: 69") << QStringList {"none"} << QStringList {"-p", "/dev/pts/99999", "status"}
+                                      << kExitUnavailable << "^$"
+                                      << "^dvs-ctl: /dev/pts/99999: no such port"
+                                      << "";
+    QTest::newRow("no port at all: 64") << QStringList {"none"} << QStringList {"status"} << kExitUsage << "^$"
+                                        << "DVS_PORT"
+                                        << "";
+    QTest::newRow("garbage before answers: still right")
+        << QStringList {"--garbage"} << QStringList {"params"} << 0 << setPoints << "^$"
+        << "";
+    QTest::newRow("split answers: still right")
+        << QStringList {"--split"} << QStringList {"params"} << 0 << setPoints << "^$"
+        << "";
+    QTest::newRow("unknown frame before answers: still right")
+        << QStringList {"--unknown-type"} << QStringList {"status"} << 0 << nineteen << "^$"
+        << "";
+    QTest::newRow("flooding module: the answer among the frames")
+        << QStringList {"--flood", "--quiet"} << QStringList {"set", "probe", "150"} << 0 << "\\nprobe 150\\n"
+        << "^$"
+        << "";
+}
+
+void TstCtl::commands()
+{
+    QFETCH(QStringList, sim);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QString, simLog);
+
+    const bool withSimulator = sim != QStringList {"none"};
+    std::unique_ptr<Simulator> module;
+    if (withSimulator) {
+        module = std::make_unique<Simulator>(sim);
+        QVERIFY(module->device().startsWith("/dev/pts/"));
+        if (!arguments.contains("-p"))
+            arguments = QStringList {"-p", module->device()} + arguments;
+    }
+    const Run run = runCtl(arguments);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(describe(run)));
+    const QRegularExpression::PatternOption multiline = QRegularExpression::MultilineOption;
+    QVERIFY2(QRegularExpression(out, multiline).match(run.out).hasMatch(), qPrintable(describe(run)));
+    QVERIFY2(QRegularExpression(err, multiline).match(run.err).hasMatch(), qPrintable(describe(run)));
+    if (withSimulator && !simLog.isEmpty()) {
+        const QString log = module->stop();
+        QVERIFY2(QRegularExpression(simLog, multiline).match(log).hasMatch(), qPrintable(log));
+    }
+}
+
+void TstCtl::helpForEveryCommand()
+{
+    const Run program = runCtl({"--help"});
+    QCOMPARE(program.exitCode, 0);
+    QVERIFY2(program.out.startsWith("Usage: dvs-ctl "), qPrintable(program.out));
+    for (const char *command : {"ports", "status", "params", "set", "pump", "watch"}) {
+        QVERIFY2(program.out.contains(QStringLiteral("\n  %1 ").arg(command)), command);
+        const Run help = runCtl({command, "--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.startsWith(QStringLiteral("Usage: dvs-ctl [options] %1").arg(command)), qPrintable(help.out));
+        QVERIFY2(help.out.contains(QRegularExpression(QStringLiteral("\\nExample:\\n  .*dvs-ctl .*%1").arg(command))),
+            qPrintable(help.out));
+        QVERIFY2(help.err.isEmpty(), qPrintable(help.err));
+    }
+    const Run version = runCtl({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("dvs-ctl " PROJECT_VERSION "\n"));
+}
+
+// What the simulator holds comes back through --json: the set-points as
+// written, and the laser's drive current reaching its set-point once its
+// pump is on.
+void TstCtl::jsonAgreesWithTheSimulator()
+{
+    Simulator module({});
+    const QStringList env {"DVS_PORT=" + module.device()};
+    QCOMPARE(runCtl({"set", "laser", "150"}, env).exitCode, 0);
+    QCOMPARE(runCtl({"set", "raman", "1100", "--no-verify"}, env).exitCode, 0);
+
+    const Run params = runCtl({"params", "--json"}, env);
+    QCOMPARE(params.exitCode, 0);
+    QVERIFY2(params.out.endsWith('\n') && params.out.count('\n') == 1, qPrintable(params.out));
+    const QJsonObject p = parseJsonLine(params.out);
+    QCOMPARE(p.value("laser_setpoint_mA").toVariant(), QVariant(150));
+    QCOMPARE(p.value("probe_setpoint_mA").toVariant(), QVariant(100));
+    QCOMPARE(p.value("pulse_setpoint_mA").toVariant(), QVariant(100));
+    QCOMPARE(p.value("raman_setpoint_mA").toVariant(), QVariant(1100));
+    QVERIFY(QDateTime::fromString(p.value("received").toString(), Qt::ISODateWithMs).isValid());
+
+    QCOMPARE(runCtl({"pump", "laser", "on"}, env).exitCode, 0);
+    QJsonObject status;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (status = parseJsonLine(runCtl({"status", "--json"}, env).out)).value("laser_current_mA").toDouble() > 148,
+        10000);
+    QStringList keys = readingKeys() << "received";
+    keys.sort();
+    QCOMPARE(status.keys(), keys);
+    for (const QString &key : readingKeys())
+        QVERIFY2(status.value(key).isDouble(), qPrintable(key));
+    QVERIFY(qAbs(status.value("laser_current_mA").toDouble() - 150) < 2);
+    QCOMPARE(status.value("raman_current_mA").toDouble(), 0.0); // its pump is off
+}
+
+void TstCtl::csvHeaderAndRows()
+{
+    Simulator module({});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    const Run run = runCtl({"-p", module.device(), "watch", "--count", "3", "--interval", "0.1", "--csv", path});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out)); // the readings went to the file
+    QCOMPARE(wholeCsvRows(fileText(path)), 3);
+
+    // "-" is standard output, the same rows.
+    const Run toStdout = runCtl({"-p", module.device(), "watch", "--count", "2", "--interval", "0.1", "--csv", "-"});
+    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(wholeCsvRows(toStdout.out), 2);
+}
+
+// Each try waits the time-out; the last ends the command with 75, soon after
+// timeout × (retries + 1), and the module has heard every try.
+void TstCtl::silentModuleGivesUpAfterTheRetries()
+{
+    Simulator module({"--silent"});
+    const Run run = runCtl({"-p", module.device(), "status", "--timeout", "0.3", "--retries", "2"});
+    QVERIFY2(run.exitCode == kExitNoAnswer, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains("no answer to the status query (3 tries, 0.3 s each)"), qPrintable(run.err));
+    QVERIFY2(run.elapsedMs >= 900, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs < 900 + 2000, qPrintable(QString::number(run.elapsedMs))); // start-up on a loaded machine
+    const QString log = module.stop();
+    QVERIFY2(log.contains("received 3 commands"), qPrintable(log));
+}
+
+void TstCtl::vanishingModuleEndsWatchWithRowsIntact()
+{
+    Simulator module({"--vanish-after", "1"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    const Run run = runCtl({"-p", module.device(), "watch", "--interval", "0.1", "--csv", path});
+    QVERIFY2(run.exitCode == kExitIoError, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(module.device() + ": the device went away"), qPrintable(run.err));
+    const QString text = fileText(path);
+    QVERIFY2(wholeCsvRows(text) >= 3, qPrintable(text)); // about 9 polls in the second
+}
+
+// Rows reach the file while watch runs (flushed at least once a second), and
+// SIGTERM ends it with 0 and every row whole.
+void TstCtl::stopSignalCompletesTheCsv()
+{
+    Simulator module({});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+    QProcess watch;
+    startCtl(&watch, {"-p", module.device(), "watch", "--interval", "0.05", "--csv", path});
+    QVERIFY(watch.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(fileText(path).count('\n') >= 4, 10000);
+    QCOMPARE(watch.state(), QProcess::Running);
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    QVERIFY(watch.waitForFinished(5000));
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), 0);
+    const QString text = fileText(path);
+    QVERIFY2(wholeCsvRows(text) >= 3, qPrintable(text));
+}
+
+// --listen sends nothing: the module, set flooding by an earlier command,
+// is only heard. Its log shows that one command and no other.
+void TstCtl::listenTakesEveryFrameUnasked()
+{
+    Simulator module({"--flood"});
+    QCOMPARE(runCtl({"-p", module.device(), "pump", "raman", "on"}).exitCode, 0);
+    const Run run = runCtl({"-p", module.device(), "watch", "--listen", "--count", "50", "--json"});
+    QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
+    const QStringList lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 50);
+    for (const QString &line : lines)
+        QVERIFY2(parseJsonLine(line).contains("module_temperature_C"), qPrintable(line));
+    const QString log = module.stop();
+    QVERIFY2(log.contains(
+                 QRegularExpression("^pump raman on\\nflooding status frames at line rate\\nsent \\d+ status frames, "
+                                    "0 parameter frames; received 1 commands",
+                     QRegularExpression::MultilineOption)),
+        qPrintable(log));
+}
+
+void TstCtl::portHeldByAnotherProgram()
+{
+    Simulator module({});
+    QSerialPort holder(module.device());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    const Run run = runCtl({"-p", module.device(), "status"});
+    QVERIFY2(run.exitCode == kExitUnavailable, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(
+                 QStringLiteral("held by another program (tst_ctl, pid %1)").arg(QCoreApplication::applicationPid())),
+        qPrintable(run.err));
+    holder.close();
+    QCOMPARE(runCtl({"-p", module.device(), "status"}).exitCode, 0);
+}
+
+// Only root can make a user that lacks access; setpriv (util-linux) runs the
+// program as nobody.
+void TstCtl::permissionDeniedNamesTheGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the program as a user without access to the device");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("needs setpriv (util-linux)");
+    Simulator module({});
+    struct stat st {
+    };
+    QCOMPARE(::stat(QFile::encodeName(module.device()).constData(), &st), 0);
+    QVERIFY2((st.st_mode & S_IROTH) == 0, "the device is readable by everyone");
+    const group *g = ::getgrgid(st.st_gid);
+    QVERIFY(g);
+
+    QProcess process;
+    process.start(
+        setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", CTL_PROGRAM, "-p", module.device(), "status"});
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (err.contains("Permission denied") && err.contains("setpriv"))
+        QSKIP("nobody may not run the program from this build directory");
+    QVERIFY2(process.exitCode() == kExitNoPermission, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("the device belongs to group %1").arg(QString::fromLocal8Bit(g->gr_name))),
+        qPrintable(err));
+    QVERIFY2(err.contains("log in again"), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TstCtl)
+#include "tst_ctl.moc"

@@ -1,0 +1,63 @@
+# Sourced by the scripts in tools/ (never run on its own): it moves to the
+# repository's root and holds the steps they share.
+#   source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+
+# The calling script, by a path that still holds after the cd below.
+DVS_SCRIPT=$(realpath "$0")
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# The one build directory of the scripts; set it to use another build
+# (build-asan for the sanitizer build).
+DVS_BUILD_DIR=${DVS_BUILD_DIR:-build}
+
+# Installs the Debian packages that are missing (see tools/setup.sh).
+dvs_setup() { bash tools/setup.sh; }
+
+# dvs_configure [CMAKE-ARGS...]: configures $DVS_BUILD_DIR with Ninja,
+# warnings as errors as in the tests.
+dvs_configure() { cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON "$@" >/dev/null; }
+
+# dvs_build [TARGET...]: configures, then builds the targets named (all when
+# none), quietly when targets are named.
+dvs_build() {
+  dvs_configure
+  if [ $# -eq 0 ]; then
+    cmake --build "$DVS_BUILD_DIR"
+  else
+    cmake --build "$DVS_BUILD_DIR" --target "$@" >/dev/null
+  fi
+}
+
+# A command prefix that keeps a measured program on one core, when taskset is there.
+dvs_pin=()
+command -v taskset >/dev/null && dvs_pin=(taskset -c 1)
+
+# True inside the virtual X server that dvs_rerun_under_xvfb started.
+dvs_under_xvfb() { [ -n "${DVS_UNDER_XVFB:-}" ]; }
+
+# dvs_rerun_under_xvfb WIDTHxHEIGHT [ARGS...]: runs the calling script again
+# under a virtual X server of that screen size, with ARGS; does not return.
+dvs_rerun_under_xvfb() {
+  local screen=$1
+  shift
+  DVS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$DVS_SCRIPT" "$@"
+}
+
+# dvs_start_sim OUT [ARGS...]: starts the simulated module on a new
+# pseudo-terminal, its output in the file OUT, and sets dvs_sim_pid and
+# dvs_sim_pty (its device, the first line it prints). False when no device
+# appeared within 10 s.
+dvs_start_sim() {
+  local out=$1
+  shift
+  "$DVS_BUILD_DIR/tools/sim/dvs-module-sim" --pty "$@" >"$out" 2>&1 &
+  dvs_sim_pid=$!
+  dvs_sim_pty=""
+  for _ in $(seq 100); do
+    dvs_sim_pty=$(head -n1 "$out" 2>/dev/null || true)
+    [ -n "$dvs_sim_pty" ] && break
+    sleep 0.1
+  done
+  [ -e "$dvs_sim_pty" ]
+}
