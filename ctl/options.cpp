@@ -33,7 +33,8 @@ const CommandInfo kCommands[] = {
     {Command::Status, "status", "", "read the nineteen readings once",
         "Query the status once and print the nineteen readings, a line each:\n"
         "caption, value, unit. With --json, one object: the receive time\n"
-        "(\"received\", ISO 8601) and a key per reading, numbers as numbers.\n"
+        "(\"received\", ISO 8601 in UTC) and a key per reading, numbers as\n"
+        "numbers.\n"
         "\n"
         "Example:\n"
         "  dvs-ctl -p ttyUSB0 status --json"},

@@ -23,10 +23,10 @@ QString orDash(const QString &text) { return text.isEmpty() ? QStringLiteral("-"
 
 } // namespace
 
-QString isoTime(const QDateTime &time)
-{
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
+// In UTC: one conversion from local time per reading (each asks the time
+// zone file again, a stat() that shows at line rate), and no ambiguity when
+// the clock goes back in autumn.
+QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 QString humanStatus(const dvs::StatusSample &sample)
 {

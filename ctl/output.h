@@ -12,7 +12,7 @@ namespace ctl {
 
 // Nineteen lines: English caption, value to the reading's decimals, unit.
 QString humanStatus(const dvs::StatusSample &sample);
-// {"received":"2026-12-16T09:30:00.125+01:00","grating_temperature_C":25.3,...}
+// {"received":"2026-12-16T08:30:00.125Z","grating_temperature_C":25.3,...}
 QString jsonStatus(const dvs::StatusSample &sample);
 
 // Four lines: device name and set-point.
@@ -35,7 +35,7 @@ PortRow portRow(const QSerialPortInfo &info);
 QString humanPort(const PortRow &row); // tab-separated, "-" for unknown
 QString jsonPort(const PortRow &row);
 
-// The local time with its offset from UTC, to the millisecond.
+// ISO 8601 in UTC, to the millisecond: "2026-12-16T08:30:00.125Z".
 QString isoTime(const QDateTime &time);
 
 } // namespace ctl

@@ -1,5 +1,7 @@
 #include "device/readingtable.h"
 
+#include <QCoreApplication>
+
 namespace dvs {
 
 // Temperatures, currents and cooler currents come in tenths, optical powers
@@ -29,6 +31,10 @@ const ReadingInfo kReadings[kStatusFieldCount] = {
 };
 
 const ReadingInfo &readingInfo(StatusField field) { return kReadings[int(field)]; }
+
+QString readingCaption(const ReadingInfo &info) { return QCoreApplication::translate("dvs::Readings", info.caption); }
+
+QString readingUnit(const ReadingInfo &info) { return QCoreApplication::translate("dvs::Readings", info.unit); }
 
 QString displayNumber(double value) { return QString::number(value, 'g', 6); }
 

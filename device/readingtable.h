@@ -24,6 +24,12 @@ extern const ReadingInfo kReadings[kStatusFieldCount];
 
 const ReadingInfo &readingInfo(StatusField field);
 
+// The caption and the unit in the window's language, for column heads and
+// curve names: the table's own (Chinese) passed through translate() in
+// context "dvs::Readings", so that a catalogue can put another language there.
+QString readingCaption(const ReadingInfo &info);
+QString readingUnit(const ReadingInfo &info);
+
 // The number as the window shows it: QString::arg(double) defaults, so the
 // shortest form ("25.3", "25", "-100.01"), '.' whatever the locale.
 QString displayNumber(double value);

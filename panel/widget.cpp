@@ -15,6 +15,7 @@
 #include "device/protocol.h"
 #include "device/readingtable.h"
 #include "panel/apptheme.h"
+#include "panel/recordingcontrol.h"
 #include "panel/statusdisplay.h"
 #include "ui_widget.h"
 
@@ -55,6 +56,8 @@ Widget::Widget(QWidget *parent)
     m_paintTimer.setSingleShot(true);
     m_paintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paintTimer, &QTimer::timeout, this, &Widget::sltPaintPending);
+
+    m_recording = new panel::RecordingControl(ui->recordButton, cmdServer->readings(), this);
 
     fillPortList();
     connect(&refreshTimer, &QTimer::timeout, this, &Widget::sltTimeOut);
@@ -183,6 +186,8 @@ void Widget::on_pushButton_2_clicked(bool checked)
 }
 
 void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
+
+void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
 
 void Widget::on_comboBox_activated(const QString &arg1) { cmdServer->setPortName(arg1); }
 

@@ -10,6 +10,9 @@
 
 class CmdServer;
 class QPushButton;
+namespace panel {
+class RecordingControl;
+}
 
 namespace Ui {
 class Widget;
@@ -49,6 +52,7 @@ private slots:
     void sltStatusReceived(const dvs::StatusSample &sample);
     void sltParametersReceived(const dvs::ParameterSample &sample);
     void sltPaintPending();
+    void on_recordButton_clicked(bool checked);
 
 private:
     void setUpSupportLink();
@@ -72,4 +76,6 @@ private:
     bool m_statusPending = false;
     QString m_latestHex;
     bool m_hexPending = false;
+
+    panel::RecordingControl *m_recording;
 };

@@ -48,6 +48,9 @@ BOTTOM_BUTTONS = [
     ("pushButton_2", "实时刷新", True),
     ("pushButton_3", "单次刷新", False),
     ("pushButton_4", "获取参数", False),
+    # beside the four of old: recording the readings to a file, and their curves
+    ("recordButton", "开始记录", True),
+    ("trendButton", "趋势图", False),
 ]
 
 

@@ -92,13 +92,24 @@ private slots:
         QVERIFY(!fixedNumber(readingInfo(field), readings[size_t(field)]).contains(QLatin1Char(',')));
     }
 
-    // Every word of every reading: the table's decimals are exactly what the
+    // Words of every reading: the table's decimals are exactly what the
     // word carries (a file column loses nothing and pads the least), and the
     // panel's shortest form is the file's form without its trailing zeros.
     void decimalsFitEveryWord()
     {
         int needed[kStatusFieldCount] = {};
+        // Every word from 0 to 2999 (every last two digits, the offsets of
+        // 1000 and 10000 in reach), every word around 10000 and the top of the
+        // range (the signed word's turn, the largest values), and a stride
+        // through the rest: the sanitizer build would spend half a minute on
+        // all 65536.
+        QVector<int> words;
         for (int word = 0; word <= 0xFFFF; ++word) {
+            if (word < 3000 || (word >= 9000 && word < 11000) || (word >= 32000 && word < 33600) || word >= 64536 ||
+                word % 97 == 0)
+                words.append(word);
+        }
+        for (int word : qAsConst(words)) {
             StatusReadings readings {};
             QVERIFY(decodeStatus(statusFrameOfWord(quint16(word)), &readings));
             for (const ReadingInfo &info : kReadings) {

@@ -337,14 +337,17 @@ void TestWidgetForm::bottomRow()
 {
     FormWindow f;
     QHBoxLayout *row = f.ui.horizontalLayout;
-    QCOMPARE(row->count(), 7);
+    QCOMPARE(row->count(), 9);
     QCOMPARE(row->itemAt(0)->widget(), f.ui.comboBox);
     QCOMPARE(row->itemAt(1)->widget(), f.ui.pushButton);
     QCOMPARE(row->itemAt(2)->widget(), f.ui.pushButton_2);
     QCOMPARE(row->itemAt(3)->widget(), f.ui.pushButton_3);
     QCOMPARE(row->itemAt(4)->widget(), f.ui.pushButton_4);
-    QCOMPARE(row->itemAt(5)->spacerItem(), f.ui.horizontalSpacer);
-    QCOMPARE(row->itemAt(6)->widget(), f.ui.label_13);
+    // The two added after the four of old, before the spacer.
+    QCOMPARE(row->itemAt(5)->widget(), f.ui.recordButton);
+    QCOMPARE(row->itemAt(6)->widget(), f.ui.trendButton);
+    QCOMPARE(row->itemAt(7)->spacerItem(), f.ui.horizontalSpacer);
+    QCOMPARE(row->itemAt(8)->widget(), f.ui.label_13);
 
     QCOMPARE(f.ui.horizontalSpacer->sizeHint(), QSize(40, 20));
     QCOMPARE(f.ui.horizontalSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -354,7 +357,10 @@ void TestWidgetForm::bottomRow()
     QCOMPARE(f.ui.pushButton_2->text(), QStringLiteral("实时刷新"));
     QCOMPARE(f.ui.pushButton_3->text(), QStringLiteral("单次刷新"));
     QCOMPARE(f.ui.pushButton_4->text(), QStringLiteral("获取参数"));
-    for (QPushButton *b : {f.ui.pushButton, f.ui.pushButton_2, f.ui.pushButton_3, f.ui.pushButton_4})
+    QCOMPARE(f.ui.recordButton->text(), QStringLiteral("开始记录"));
+    QCOMPARE(f.ui.trendButton->text(), QStringLiteral("趋势图"));
+    for (QPushButton *b :
+        {f.ui.pushButton, f.ui.pushButton_2, f.ui.pushButton_3, f.ui.pushButton_4, f.ui.recordButton, f.ui.trendButton})
         QCOMPARE(b->styleSheet(), QStringLiteral("background-color: rgb(32, 166, 255);"));
     QCOMPARE(f.ui.label_13->text(), QStringLiteral("TextLabel"));
     QVERIFY(f.ui.comboBox->styleSheet().isEmpty());
@@ -363,18 +369,20 @@ void TestWidgetForm::bottomRow()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QVERIFY(f.ui.label_13->geometry().right() >= f.ui.textEdit->geometry().right() / 2);
-    QVERIFY(f.ui.label_13->geometry().left() > f.ui.pushButton_4->geometry().right() + 20);
+    QVERIFY(f.ui.label_13->geometry().left() > f.ui.trendButton->geometry().right() + 20);
+    QVERIFY(f.ui.recordButton->geometry().left() > f.ui.pushButton_4->geometry().right());
+    QVERIFY(f.ui.trendButton->geometry().left() > f.ui.recordButton->geometry().right());
 }
 
 void TestWidgetForm::latchingButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("latches");
-    for (const char *name :
-        {"pushButton", "pushButton_2", "pushButton_7", "pushButton_8", "pushButton_10", "pushButton_12"})
+    for (const char *name : {"pushButton", "pushButton_2", "pushButton_7", "pushButton_8", "pushButton_10",
+             "pushButton_12", "recordButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << true;
-    for (const char *name :
-        {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9", "pushButton_11"})
+    for (const char *name : {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9",
+             "pushButton_11", "trendButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << false;
 }
 
@@ -416,6 +424,8 @@ void TestWidgetForm::tabOrderFollowsCreation()
         "pushButton_2",
         "pushButton_3",
         "pushButton_4",
+        "recordButton",
+        "trendButton",
     };
     QStringList chain;
     for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain()) {
@@ -453,7 +463,7 @@ void TestWidgetForm::initialState()
     for (QWidget *w : f.window.findChildren<QWidget *>())
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QCOMPARE(f.window.findChildren<QLabel *>().size(), 43);
-    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 12);
+    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 14);
 }
 
 void TestWidgetForm::everyTextIsTranslatedInContextWidget()

@@ -1,0 +1,181 @@
+#include "record/csvrecorder.h"
+
+#include <QCoreApplication>
+
+#include "device/readingtable.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+namespace dvs {
+
+namespace {
+
+// A row waits at most this long in memory: a crash or a power cut loses no
+// more than the last second of the recording.
+const int kFlushIntervalMs = 1000;
+// Beyond this much the buffer goes out at once, whatever the timer says.
+const int kFlushBytes = 64 * 1024;
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
+// its quotes doubled.
+QByteArray csvField(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
+        bytes = '"' + bytes.replace('"', "\"\"") + '"';
+    return bytes;
+}
+
+// ISO 8601 with milliseconds and the offset from UTC, also at an offset of
+// zero ("+00:00", where Qt would write "Z"), so that every row has one shape.
+QByteArray isoTime(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    QByteArray text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+    text += offset < 0 ? '-' : '+';
+    text += QByteArray::number(minutes / 60).rightJustified(2, '0');
+    text += ':';
+    text += QByteArray::number(minutes % 60).rightJustified(2, '0');
+    return text;
+}
+
+// Pushes what the OS holds for the file to the medium, so that a power cut
+// loses no more than the buffer did.
+bool syncToMedium(QFile &file)
+{
+#if defined(Q_OS_LINUX)
+    return ::fdatasync(file.handle()) == 0;
+#elif defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
+
+CsvRecorder::CsvRecorder(QObject *parent)
+    : QObject(parent)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CsvRecorder::flush);
+}
+
+CsvRecorder::~CsvRecorder() { stop(); }
+
+QByteArray CsvRecorder::headerRow()
+{
+    QByteArray header = csvField(QCoreApplication::translate("dvs::CsvRecorder", "时间"));
+    for (const ReadingInfo &info : kReadings)
+        header += ',' + csvField(readingCaption(info) + QLatin1Char('(') + readingUnit(info) + QLatin1Char(')'));
+    return header + "\r\n";
+}
+
+QByteArray CsvRecorder::row(const StatusSample &sample)
+{
+    QByteArray line = isoTime(sample.received);
+    line.reserve(200);
+    for (const ReadingInfo &info : kReadings) {
+        line += ',';
+        line += QByteArray::number(sample.values[size_t(info.field)], 'f', info.decimals);
+    }
+    return line + "\r\n";
+}
+
+bool CsvRecorder::start(const QString &path, const ReadingStream *stream)
+{
+    stop();
+    m_path = path;
+    m_error.clear();
+    m_rows = 0;
+    m_committed = 0;
+    m_file.setFileName(path);
+    // Unbuffered: every write reaches the OS, and its error comes back at once.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    if (!writeOut(QByteArray(kByteOrderMark) + headerRow())) {
+        m_file.close();
+        return false;
+    }
+    m_connection = connect(stream, &ReadingStream::statusReceived, this, &CsvRecorder::append);
+    return true;
+}
+
+void CsvRecorder::stop()
+{
+    if (!isRecording())
+        return;
+    disconnect(m_connection);
+    flush();
+    m_file.close();
+}
+
+void CsvRecorder::append(const StatusSample &sample)
+{
+    if (!isRecording())
+        return;
+    m_buffer += row(sample);
+    ++m_rows;
+    if (m_buffer.size() >= kFlushBytes)
+        flush();
+    else if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void CsvRecorder::flush()
+{
+    m_flushTimer.stop();
+    if (!isRecording() || m_buffer.isEmpty())
+        return;
+    const QByteArray bytes = m_buffer;
+    m_buffer.clear();
+    if (!writeOut(bytes) || !syncToMedium(m_file)) {
+        if (m_error.isEmpty())
+            m_error = m_file.errorString();
+        fail();
+    }
+}
+
+// The whole of bytes or nothing: a write that stops short is cut back to the
+// last whole row, where the file system lets it.
+bool CsvRecorder::writeOut(const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        // A short count carries no reason; the next write returns the error.
+        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            m_error = m_file.errorString();
+            if (done > 0)
+                m_file.resize(m_committed);
+            return false;
+        }
+        done += written;
+    }
+    m_committed += done;
+    return true;
+}
+
+void CsvRecorder::fail()
+{
+    disconnect(m_connection);
+    m_buffer.clear();
+    m_file.close();
+    emit failed(m_error);
+}
+
+} // namespace dvs

@@ -1,0 +1,116 @@
+// Recording from the real window against the real dvs-module-sim program:
+// ten seconds of auto refresh and ten of the line-rate flood, and the file
+// holds one row for every status frame the simulator says it sent.
+#include "panel/recordingcontrol.h"
+#include "panel/widget.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TstSimRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rowsMatchFramesSent_data();
+    void rowsMatchFramesSent();
+};
+
+namespace {
+
+const qint64 kInFlightAtHangUp = 4;
+
+// The window's two debug lines per frame, thousands of them under the flood.
+void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+void TstSimRecord::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qInstallMessageHandler(dropDebugLines);
+}
+
+void TstSimRecord::rowsMatchFramesSent_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("pressed"); // the button that makes the frames come
+    QTest::newRow("auto refresh") << QStringList {"--pty", "--quiet"} << "pushButton_2";
+    QTest::newRow("flood") << QStringList {"--pty", "--quiet", "--flood"} << "pushButton_3";
+}
+
+void TstSimRecord::rowsMatchFramesSent()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, pressed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.csv");
+
+    QProcess simulator;
+    simulator.start(QStringLiteral(SIM_PROGRAM), simArguments);
+    QVERIFY(simulator.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.canReadLine(), 10000);
+    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+
+    qputenv("DVS_EXTRA_PORTS", device.toUtf8());
+    auto window = std::make_unique<Widget>();
+    qunsetenv("DVS_EXTRA_PORTS");
+    window->show();
+    auto *control = window->findChild<panel::RecordingControl *>();
+    QVERIFY(control);
+    control->setPathChooser([&](QWidget *, const QString &) { return path; });
+    auto *ports = window->findChild<QComboBox *>("comboBox");
+    auto *open = window->findChild<QPushButton *>("pushButton");
+    auto *record = window->findChild<QPushButton *>("recordButton");
+    ports->setCurrentIndex(ports->count() - 1);
+
+    // Recording first, so that the file sees every frame from the first on.
+    QTest::mouseClick(record, Qt::LeftButton);
+    QVERIFY(record->isChecked());
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(open->isChecked());
+    QTest::mouseClick(window->findChild<QPushButton *>(pressed), Qt::LeftButton);
+    QTest::qWait(10000);
+
+    // The module stops; what it sent before drains, then the port is lost.
+    simulator.terminate();
+    QVERIFY(simulator.waitForFinished(10000));
+    const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    const QRegularExpressionMatch sent = QRegularExpression("sent (\\d+) status frames").match(summary);
+    QVERIFY2(sent.hasMatch(), qPrintable(summary));
+    const qint64 frames = sent.captured(1).toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(!open->isChecked(), 10000);
+    QTest::qWait(200);
+    QVERIFY(record->isChecked()); // a lost device does not end the recording
+    QTest::mouseClick(record, Qt::LeftButton);
+    QVERIFY(!record->isChecked());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 rows = file.readAll().count('\n') - 1;
+    const qint64 decoded = window->readings()->statusCount();
+    qInfo("%lld rows, %lld frames decoded, %lld frames sent", rows, decoded, frames);
+    QVERIFY2(frames >= 5, qPrintable(summary));
+    // Every frame the link decoded is a row.
+    QCOMPARE(rows, decoded);
+    // Frames still on the line when the module hangs up may be lost with it:
+    // one when the machine is idle, up to three seen on a loaded one.
+    QVERIFY2(rows <= frames && rows >= frames - kInFlightAtHangUp,
+        qPrintable(QStringLiteral("%1 rows, %2 frames sent").arg(rows).arg(frames)));
+}
+
+QTEST_MAIN(TstSimRecord)
+#include "tst_simrecord.moc"
