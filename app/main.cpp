@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/commandline.h"
+#include "panel/translations.h"
 #include "panel/widget.h"
 
 int main(int argc, char *argv[])
@@ -11,8 +12,12 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication a(argc, argv);
+    // Where the settings live: the platform's usual place for this program.
+    QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
+    QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     app::handleCommandLine(QCoreApplication::arguments());
+    panel::installTranslations(&a);
     // The window is a local object: it is destroyed before the application object.
     Widget w;
     w.show();

@@ -3,7 +3,34 @@
 #include "device/linesettings.h"
 #include "device/readingstream.h"
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 using dvs::Device;
+
+namespace {
+
+// A device that is gone fails each read at once: hundreds of errors in a few
+// milliseconds. A line shared with another reader fails a read only now and
+// then, when the other reader took the bytes first.
+const int kLostAfterErrors = 200;
+const int kErrorWindowMs = 100;
+
+// Whether the kernel reports the open device hung up or failed: an
+// unplugged adapter and a pseudo-terminal whose far end closed both do.
+bool deviceHungUp(qintptr handle)
+{
+#ifdef Q_OS_UNIX
+    pollfd probe {int(handle), POLLIN, 0};
+    return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(handle)
+    return false;
+#endif
+}
+
+} // namespace
 
 CmdServer::CmdServer(QObject *parent)
     : QObject(parent)
@@ -29,7 +56,11 @@ void CmdServer::setPortName(const QString &name)
     serialPort->setPortName(name);
 }
 
-bool CmdServer::openPort() { return serialPort->open(QIODevice::ReadWrite); }
+bool CmdServer::openPort()
+{
+    m_barrenErrors = 0;
+    return serialPort->open(QIODevice::ReadWrite);
+}
 
 void CmdServer::closePort() { serialPort->close(); }
 
@@ -60,8 +91,10 @@ bool CmdServer::waitForWritten(int msecs)
 
 void CmdServer::sltReadData()
 {
-    m_readErrorsInRow = 0;
-    recvBuffer.append(serialPort->readAll());
+    const QByteArray bytes = serialPort->readAll();
+    if (!bytes.isEmpty())
+        m_barrenErrors = 0;
+    recvBuffer.append(bytes);
     // A receiver may send a command and so clear the buffer; next() then stops.
     QByteArray frame;
     while (recvBuffer.next(&frame))
@@ -94,30 +127,52 @@ void CmdServer::requestParameters() { send(dvs::kParameterQuery, 0); }
 void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
 
 // A device that went away makes the port report read or resource errors
-// without end, which spins the event loop. The port is closed from the event
+// without end, which spins the event loop; a line that another program also
+// reads makes a read find nothing now and then (EAGAIN), which Qt reports
+// with the same ReadError. So a read error closes the port only when the
+// device is really gone: the kernel reports it hung up, or the errors come
+// back to back with no byte between them. An I/O error (ResourceError, as
+// from an unplugged adapter) always does. The port is closed from the event
 // loop rather than from inside its own notification. Other errors, such as
 // modem-line calls that a pseudo-terminal does not support, are harmless.
-// One read that finds nothing is not a loss either: it follows a flush of
-// the input that raced with the port's read notification. A device that is
-// gone fails every read, so the loss shows within a few turns of the loop.
+// A read that finds nothing after a flush of the input that raced with the
+// port's read notification is no loss either, by the same rule.
 void CmdServer::sltPortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
-    if (error == QSerialPort::ReadError && ++m_readErrorsInRow < kReadErrorsForLoss)
-        return;
     if (!serialPort->isOpen() || portLossPending)
         return;
+    const bool manyErrors = error == QSerialPort::ReadError && errorsWithoutData();
+    if (error == QSerialPort::ReadError && !manyErrors && !deviceHungUp(serialPort->handle()))
+        return; // a shared line: the next bytes come with the next readyRead
     portLossPending = true;
-    QMetaObject::invokeMethod(this, &CmdServer::dropLostPort, Qt::QueuedConnection);
+    QString reason;
+    if (error == QSerialPort::ResourceError)
+        reason = tr("设备输入输出出错（%1）").arg(serialPort->errorString());
+    else if (manyErrors)
+        reason = tr("设备反复读取失败且没有数据（%1）").arg(serialPort->errorString());
+    else
+        reason = tr("设备已断开（挂断）");
+    QMetaObject::invokeMethod(
+        this, [this, reason] { dropLostPort(reason); }, Qt::QueuedConnection);
 }
 
-void CmdServer::dropLostPort()
+bool CmdServer::errorsWithoutData()
+{
+    if (m_barrenErrors == 0 || m_barrenSince.elapsed() > kErrorWindowMs) {
+        m_barrenErrors = 0;
+        m_barrenSince.start();
+    }
+    return ++m_barrenErrors >= kLostAfterErrors;
+}
+
+void CmdServer::dropLostPort(const QString &reason)
 {
     portLossPending = false;
-    m_readErrorsInRow = 0;
+    m_barrenErrors = 0;
     if (!serialPort->isOpen())
         return; // closed by its owner meanwhile
     serialPort->close();
-    emit sig_portLost();
+    emit sig_portLost(reason);
 }

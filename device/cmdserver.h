@@ -3,6 +3,7 @@
 // sig_sendResponse, one emission per frame, in order.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -27,6 +28,8 @@ public:
     bool openPort(); // read-write; the open's own result
     void closePort();
     bool isPortOpen() const;
+    // The name handed to setPortName last.
+    QString currentPortName() const { return portName; }
     // Why the last open or transfer failed, as the port reported it.
     QSerialPort::SerialPortError portError() const;
     QString portErrorString() const;
@@ -61,8 +64,8 @@ signals:
     void filterIdChange(int id);
     void sig_sendResponse(QByteArray frame);
     // The open device went away (adapter unplugged, far end closed); the port
-    // has been closed. Once per loss.
-    void sig_portLost();
+    // has been closed. Once per loss, with the reason in the operator's words.
+    void sig_portLost(const QString &reason);
 
 public slots:
     void sltReadData();
@@ -72,13 +75,16 @@ private:
     void send(quint8 code, quint16 value, BufferOnSend buffer = BufferOnSend::Clear);
     void switchPump(dvs::Device device, bool on);
     void sltPortError(QSerialPort::SerialPortError error);
-    void dropLostPort();
+    void dropLostPort(const QString &reason);
+    bool errorsWithoutData();
 
     QSerialPort *serialPort;
     dvs::ReadingStream *readingStream;
     dvs::ResponseFramer recvBuffer;
     QString portName;
     bool portLossPending = false;
-    static constexpr int kReadErrorsForLoss = 3; // in a row, with no byte read between
-    int m_readErrorsInRow = 0;
+    // Read errors since the last byte arrived, counted within a short window:
+    // a device that is gone fails every read at once and without end.
+    int m_barrenErrors = 0;
+    QElapsedTimer m_barrenSince;
 };

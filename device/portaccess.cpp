@@ -5,6 +5,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,7 +59,9 @@ QString owningGroup(const QString &location)
 
 bool accessDenied(const QString &location)
 {
-    return ::access(QFile::encodeName(location).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+    // As the open itself is checked: with the effective user and groups.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(location).constData(), R_OK | W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES;
 }
 
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QLabel>
-#include <QSpinBox>
+#include "panel/setpointspinbox.h"
 
 #include "device/protocol.h"
 #include "ui_widget.h"
@@ -42,7 +42,7 @@ inline constexpr StatusDisplay kStatusDisplays[] = {
 // The spin box that shows each device's current set-point.
 struct SetPointDisplay {
     dvs::Device device;
-    QSpinBox *Ui::Widget::*spinBox;
+    SetPointSpinBox *Ui::Widget::*spinBox;
 };
 
 inline constexpr SetPointDisplay kSetPointDisplays[] = {

@@ -1,10 +1,8 @@
 #include "panel/widget.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSerialPortInfo>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -15,8 +13,14 @@
 #include "device/protocol.h"
 #include "device/readingtable.h"
 #include "panel/apptheme.h"
+#include "panel/openfailure.h"
+#include "panel/panelsettings.h"
+#include "panel/portlist.h"
+#include "panel/reconnectwatcher.h"
 #include "panel/recordingcontrol.h"
+#include "panel/stalemarker.h"
 #include "panel/statusdisplay.h"
+#include "panel/windowplacement.h"
 #include "ui_widget.h"
 
 namespace {
@@ -47,6 +51,14 @@ Widget::Widget(QWidget *parent)
     ui->pushButton_2->setEnabled(false);
     ui->pushButton_3->setEnabled(false);
     ui->pushButton_4->setEnabled(false);
+    // A set or pump button pressed with no port open would show a state that
+    // no command made: they wait for an open port.
+    setCommandButtonsEnabled(false);
+    // Enter in a set-point box is a press of its row's "确定" (none while it is disabled).
+    connect(ui->spinBox, &SetPointSpinBox::submitted, ui->pushButton_5, &QPushButton::click);
+    connect(ui->spinBox_2, &SetPointSpinBox::submitted, ui->pushButton_6, &QPushButton::click);
+    connect(ui->spinBox_4, &SetPointSpinBox::submitted, ui->pushButton_11, &QPushButton::click);
+    connect(ui->spinBox_3, &SetPointSpinBox::submitted, ui->pushButton_9, &QPushButton::click);
 
     cmdServer = new CmdServer(this);
     connect(cmdServer, &CmdServer::sig_sendResponse, this, &Widget::processResponse);
@@ -59,8 +71,20 @@ Widget::Widget(QWidget *parent)
 
     m_recording = new panel::RecordingControl(ui->recordButton, cmdServer->readings(), this);
 
-    fillPortList();
+    QList<QLabel *> valueLabels;
+    for (const panel::StatusDisplay &display : panel::kStatusDisplays)
+        valueLabels.append(ui->*display.label);
+    m_stale = new StaleMarker(valueLabels, this);
+
+    m_reconnect = new ReconnectWatcher(this);
+    connect(m_reconnect, &ReconnectWatcher::deviceBack, this, &Widget::sltDeviceBack);
+
+    m_portList = new PortList(ui->comboBox, this);
+    m_portList->select(panel::settings::lastPort());
+    if (ui->comboBox->count() > 0)
+        cmdServer->setPortName(ui->comboBox->currentText());
     connect(&refreshTimer, &QTimer::timeout, this, &Widget::sltTimeOut);
+    new WindowPlacement(this);
 }
 
 Widget::~Widget() { delete ui; }
@@ -76,26 +100,9 @@ void Widget::setUpSupportLink()
     ui->label_13->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
-// The machine's serial ports in the system's order, then any device paths
-// named in DVS_EXTRA_PORTS (pseudo-terminals such as the module simulator's,
-// which no system port list includes).
-void Widget::fillPortList()
-{
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
-        ui->comboBox->addItem(info.portName());
-
-    const QString extra = qEnvironmentVariable("DVS_EXTRA_PORTS");
-    const QStringList extraPorts = extra.split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    for (const QString &path : extraPorts)
-        ui->comboBox->addItem(path);
-
-    if (ui->comboBox->count() > 0)
-        cmdServer->setPortName(ui->comboBox->currentText());
-}
-
 void Widget::on_pushButton_clicked(bool checked)
 {
+    m_reconnect->stop(); // the operator takes over from a wait for a replugged device
     cmdServer->setPortName(ui->comboBox->currentText());
     if (!checked) {
         showPortClosed();
@@ -104,11 +111,16 @@ void Widget::on_pushButton_clicked(bool checked)
     }
     if (cmdServer->openPort()) {
         showPortOpen();
+        panel::settings::setLastPort(cmdServer->currentPortName());
         return;
     }
     // Released again, so that the next press tries to open once more.
     ui->pushButton->setChecked(false);
-    QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("串口打开失败！"), QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("串口打开失败！"), QMessageBox::Ok, this);
+    box.setInformativeText(
+        panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->portError(), cmdServer->portErrorString()));
+    box.exec();
 }
 
 void Widget::showPortOpen()
@@ -118,6 +130,8 @@ void Widget::showPortOpen()
     ui->pushButton_2->setEnabled(true);
     ui->pushButton_3->setEnabled(true);
     ui->pushButton_4->setEnabled(true);
+    setCommandButtonsEnabled(true);
+    m_portList->setPortOpen(true);
 }
 
 void Widget::showPortClosed()
@@ -127,16 +141,71 @@ void Widget::showPortClosed()
     ui->pushButton_2->setEnabled(false);
     ui->pushButton_3->setEnabled(false);
     ui->pushButton_4->setEnabled(false);
+    // A set or pump button pressed with no port open would show a state that
+    // no command made: they wait for an open port.
+    setCommandButtonsEnabled(false);
+    // Enter in a set-point box is a press of its row's "确定" (none while it is disabled).
+    connect(ui->spinBox, &SetPointSpinBox::submitted, ui->pushButton_5, &QPushButton::click);
+    connect(ui->spinBox_2, &SetPointSpinBox::submitted, ui->pushButton_6, &QPushButton::click);
+    connect(ui->spinBox_4, &SetPointSpinBox::submitted, ui->pushButton_11, &QPushButton::click);
+    connect(ui->spinBox_3, &SetPointSpinBox::submitted, ui->pushButton_9, &QPushButton::click);
     ui->pushButton_2->setChecked(false);
     refreshTimer.stop();
+    setCommandButtonsEnabled(false);
+    m_portList->setPortOpen(false);
+    m_stale->setWatching(false);
+    m_stale->markStale(); // nothing follows the module any more
+}
+
+// The set and pump buttons keep their text and pressed state while disabled.
+void Widget::setCommandButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : {ui->pushButton_5, ui->pushButton_6, ui->pushButton_9, ui->pushButton_11,
+             ui->pushButton_7, ui->pushButton_8, ui->pushButton_10, ui->pushButton_12})
+        button->setEnabled(enabled);
 }
 
 // The device went away under an open port (unplugged adapter); the link has
-// closed the port already.
-void Widget::sltPortLost()
+// closed the port already. The panel waits for the same device to come back.
+void Widget::sltPortLost(const QString &reason)
 {
+    const QString port = cmdServer->currentPortName();
+    m_resumeAutoRefresh = ui->pushButton_2->isChecked();
     ui->pushButton->setChecked(false);
     showPortClosed();
+    tellOperator(tr("串口 %1 已断开：%2。\n设备重新接入后将自动重新打开。").arg(port, reason));
+    m_reconnect->watch(port);
+}
+
+void Widget::sltDeviceBack(const QString &portName)
+{
+    cmdServer->setPortName(portName);
+    if (!cmdServer->openPort())
+        return; // present but not usable yet (permissions being set): the next look tries again
+    m_reconnect->stop();
+    m_portList->refresh();
+    m_portList->select(portName);
+    ui->pushButton->setChecked(true);
+    showPortOpen();
+    QString text = tr("串口 %1 已重新连接并打开。").arg(portName);
+    if (m_resumeAutoRefresh) {
+        ui->pushButton_2->setChecked(true);
+        on_pushButton_2_clicked(true);
+        text += tr("实时刷新已恢复。");
+    }
+    tellOperator(text);
+}
+
+// Told in a box that does not block the window; a newer message replaces an older one.
+void Widget::tellOperator(const QString &text)
+{
+    if (!m_notice) {
+        m_notice = new QMessageBox(QMessageBox::Information, tr("串口"), QString(), QMessageBox::Ok, this);
+        m_notice->setObjectName(QStringLiteral("portNotice"));
+        m_notice->setWindowModality(Qt::NonModal);
+    }
+    m_notice->setText(text);
+    m_notice->show();
 }
 
 namespace {
@@ -183,21 +252,36 @@ void Widget::on_pushButton_2_clicked(bool checked)
         refreshTimer.start(kRefreshIntervalMs);
     else
         refreshTimer.stop();
+    m_stale->setWatching(checked);
 }
 
 void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
 
 void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
 
-void Widget::on_comboBox_activated(const QString &arg1) { cmdServer->setPortName(arg1); }
+void Widget::on_comboBox_activated(const QString &arg1)
+{
+    if (arg1 != m_reconnect->portName())
+        m_reconnect->stop(); // the operator chose another port: no more waiting for the lost one
+    cmdServer->setPortName(arg1);
+}
 
-void Widget::on_pushButton_5_clicked() { cmdServer->setLaserCurrent(quint16(ui->spinBox->value())); }
+// Sends what the box shows when it is a whole number within range; otherwise
+// the box says why and nothing is sent.
+void Widget::sendSetPoint(SetPointSpinBox *box, void (CmdServer::*sender)(quint16))
+{
+    quint16 value = 0;
+    if (box->takeValue(&value))
+        (cmdServer->*sender)(value);
+}
 
-void Widget::on_pushButton_6_clicked() { cmdServer->setProbeEdfaCurrent(quint16(ui->spinBox_2->value())); }
+void Widget::on_pushButton_5_clicked() { sendSetPoint(ui->spinBox, &CmdServer::setLaserCurrent); }
 
-void Widget::on_pushButton_11_clicked() { cmdServer->setPulseEdfaCurrent(quint16(ui->spinBox_4->value())); }
+void Widget::on_pushButton_6_clicked() { sendSetPoint(ui->spinBox_2, &CmdServer::setProbeEdfaCurrent); }
 
-void Widget::on_pushButton_9_clicked() { cmdServer->setRamanCurrent(quint16(ui->spinBox_3->value())); }
+void Widget::on_pushButton_11_clicked() { sendSetPoint(ui->spinBox_4, &CmdServer::setPulseEdfaCurrent); }
+
+void Widget::on_pushButton_9_clicked() { sendSetPoint(ui->spinBox_3, &CmdServer::setRamanCurrent); }
 
 // The link's stream has already decoded the frame (it is connected first);
 // this slot keeps the hex log and the parameter frame's debug line, and
@@ -222,6 +306,7 @@ void Widget::sltStatusReceived(const dvs::StatusSample &sample)
     }
     m_latestStatus = sample.values;
     m_statusPending = true;
+    m_stale->statusArrived(sample.received);
 }
 
 // Parameter frames come only when asked for: shown at once.

@@ -9,7 +9,12 @@
 #include "device/readingstream.h"
 
 class CmdServer;
+class PortList;
+class QMessageBox;
 class QPushButton;
+class ReconnectWatcher;
+class SetPointSpinBox;
+class StaleMarker;
 namespace panel {
 class RecordingControl;
 }
@@ -48,7 +53,8 @@ private slots:
     void on_pushButton_6_clicked();
     void on_pushButton_11_clicked();
     void on_pushButton_9_clicked();
-    void sltPortLost();
+    void sltPortLost(const QString &reason);
+    void sltDeviceBack(const QString &portName);
     void sltStatusReceived(const dvs::StatusSample &sample);
     void sltParametersReceived(const dvs::ParameterSample &sample);
     void sltPaintPending();
@@ -56,9 +62,11 @@ private slots:
 
 private:
     void setUpSupportLink();
-    void fillPortList();
     void showPortOpen();
     void showPortClosed();
+    void setCommandButtonsEnabled(bool enabled);
+    void sendSetPoint(SetPointSpinBox *box, void (CmdServer::*sender)(quint16));
+    void tellOperator(const QString &text);
     void showInLog(const QString &text);
     void schedulePaint();
     void showStatus(const dvs::StatusReadings &readings);
@@ -77,5 +85,10 @@ private:
     QString m_latestHex;
     bool m_hexPending = false;
 
+    PortList *m_portList = nullptr;
+    ReconnectWatcher *m_reconnect = nullptr;
+    bool m_resumeAutoRefresh = false; // the auto refresh ran when the device went away
+    StaleMarker *m_stale = nullptr;
+    QMessageBox *m_notice = nullptr; // non-modal: what happened to the port, told without blocking
     panel::RecordingControl *m_recording;
 };

@@ -42,6 +42,15 @@ STATUS_PAIRS = [
     (4, 2, "horizontalLayout_124", "label_241", "光栅制冷电流：", "label_242"),
 ]
 
+# Form widgets that are our own subclasses of a Qt widget:
+# (class, base class, header)
+CUSTOM_WIDGETS = [
+    # keeps what the operator typed, so that a set-point is sent as typed or not at all
+    ("SetPointSpinBox", "QSpinBox", "panel/setpointspinbox.h"),
+    # tells when its list is about to drop down, so the list can be refilled first
+    ("PortComboBox", "QComboBox", "panel/portcombobox.h"),
+]
+
 # (object name, text, checkable) of the bottom row's buttons
 BOTTOM_BUTTONS = [
     ("pushButton", "打开串口", True),
@@ -69,7 +78,7 @@ def param_row(row):
     r, c, box, cap, text, spin, maximum, setb, pump = row
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}">'
             f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}</widget></item>'
-            f'<item><widget class="QSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
+            f'<item><widget class="SetPointSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
             f'<item>{button(setb, "确定", False)}</item>'
             f'<item>{button(pump, "开泵", True)}</item>'
             '</layout></item>')
@@ -105,13 +114,17 @@ def form():
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
               '</widget></item>',
               '<item row="2" column="0"><layout class="QHBoxLayout" name="horizontalLayout">',
-              '<item><widget class="QComboBox" name="comboBox"/></item>']
+              '<item><widget class="PortComboBox" name="comboBox"/></item>']
     parts += [f'<item>{button(*b)}</item>' for b in BOTTOM_BUTTONS]
     parts += ['<item><spacer name="horizontalSpacer"><property name="orientation"><enum>Qt::Horizontal</enum></property>'
               '<property name="sizeHint" stdset="0"><size><width>40</width><height>20</height></size></property></spacer></item>',
               f'<item><widget class="QLabel" name="label_13">{string_prop("text", "TextLabel")}</widget></item>',
               '</layout></item>',
               '</layout></widget>',
+              '<customwidgets>']
+    parts += [f'<customwidget><class>{cls}</class><extends>{base}</extends><header>{header}</header></customwidget>'
+              for cls, base, header in CUSTOM_WIDGETS]
+    parts += ['</customwidgets>',
               '<resources/><connections/></ui>']
     return "\n".join(parts) + "\n"
 

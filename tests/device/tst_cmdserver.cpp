@@ -7,6 +7,7 @@
 
 #include "device/cmdserver.h"
 #include "tests/support/ptymodule.h"
+#include "tests/support/secondreader.h"
 
 #include <functional>
 #include <sys/resource.h>
@@ -299,9 +300,41 @@ private slots:
         const double spent = cpuSeconds() - before;
         QVERIFY2(spent < 0.3, qPrintable(QStringLiteral("%1 s of CPU in 1 s").arg(spent)));
         QCOMPARE(link.lost.count(), 1);
+        QVERIFY(!link.lost.at(0).at(0).toString().isEmpty()); // the reason, for the operator
 
         link.server.requestStatus(); // silently lost, as on any closed port
         QVERIFY(!link.server.isPortOpen());
+    }
+
+    // Another program reads the same device: the link's read now and then
+    // finds nothing (EAGAIN), which the port reports as a read error. That is
+    // no lost device: the port stays open and the next frame is delivered.
+    void sharedLineStaysOpen()
+    {
+        Link link;
+        SecondReader other(link.module.devicePath());
+        if (!other.isOpen())
+            QSKIP("the device cannot be opened a second time here");
+        QVERIFY(link.open());
+        auto *port = link.server.findChild<QSerialPort *>();
+        qRegisterMetaType<QSerialPort::SerialPortError>();
+        QSignalSpy errors(port, &QSerialPort::errorOccurred);
+        for (int i = 0; i < 20; ++i) {
+            link.module.writeNow(kStatusFrame);
+            QTest::qWait(10);
+        }
+        QVERIFY2(!errors.isEmpty(), "the second reader never made a read find nothing");
+        QVERIFY(other.bytesTaken() > 0);
+        QCOMPARE(errors.at(0).at(0).value<QSerialPort::SerialPortError>(), QSerialPort::ReadError);
+        QTest::qWait(100);
+        QVERIFY(link.server.isPortOpen());
+        QCOMPARE(link.lost.count(), 0);
+
+        other.stop();
+        link.server.requestStatus(); // a sender starts from an empty buffer
+        const int before = link.frames.count();
+        QVERIFY(link.deliver({kStatusFrame}));
+        QCOMPARE(link.frames.count(), before + 1);
     }
 
     // Modem-line calls fail on a pseudo-terminal; that is no lost device.

@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
 #include <memory>
 
+#include "panel/portcombobox.h"
+#include "panel/setpointspinbox.h"
 #include "panel/widget.h"
 #include "tests/support/ptymodule.h"
 
@@ -16,12 +19,20 @@
 class PanelFixture
 {
 public:
+    // The variable stays set for the window's life: the port list is refilled from it.
     explicit PanelFixture(const QString &extraPorts = QString())
     {
-        qputenv("DVS_EXTRA_PORTS", (extraPorts.isNull() ? module.devicePath() : extraPorts).toUtf8());
-        window = std::make_unique<Widget>();
+        start(extraPorts.isNull() ? module.devicePath() : extraPorts);
+    }
+    // The module's device, then these paths.
+    explicit PanelFixture(const QStringList &alsoListed)
+    {
+        start((QStringList {module.devicePath()} + alsoListed).join(QDir::listSeparator()));
+    }
+    ~PanelFixture()
+    {
+        window.reset();
         qunsetenv("DVS_EXTRA_PORTS");
-        window->show();
     }
 
     template<typename T = QWidget> T *child(const char *name) const
@@ -34,7 +45,7 @@ public:
 
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QLabel *label(const char *name) const { return child<QLabel>(name); }
-    QSpinBox *spinBox(const char *name) const { return child<QSpinBox>(name); }
+    SetPointSpinBox *spinBox(const char *name) const { return child<SetPointSpinBox>(name); }
     QComboBox *comboBox() const { return child<QComboBox>("comboBox"); }
     QTextEdit *log() const { return child<QTextEdit>("textEdit"); }
 
@@ -53,7 +64,18 @@ public:
 
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
+    // The non-modal box in which the panel tells what happened to its port; null before the first message.
+    QMessageBox *notice() const { return window->findChild<QMessageBox *>(QStringLiteral("portNotice")); }
+    QString noticeText() const { return notice() && notice()->isVisible() ? notice()->text() : QString(); }
+
     PtyModule module;
     std::unique_ptr<Widget> window;
-};
 
+private:
+    void start(const QString &extraPorts)
+    {
+        qputenv("DVS_EXTRA_PORTS", extraPorts.toUtf8());
+        window = std::make_unique<Widget>();
+        window->show();
+    }
+};

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "device/protocol.h"
+#include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
 
 namespace {
@@ -80,6 +81,7 @@ class TestPanel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void startsWithPortClosed();
     void appliesTheBlackThemeApplicationWide();
     void startsWithoutTheThemeWhenItIsMissing();
@@ -102,7 +104,18 @@ private slots:
     void logShowsOnlyTheLatestFrameFromItsStart();
     void debugLines();
     void lostDeviceReleasesThePanel();
+
+private:
+    QTemporaryDir m_settingsDir;
 };
+
+void TestPanel::initTestCase()
+{
+    panel::installTranslations(qApp);
+    // The settings the panel keeps go to a place of the test's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("dvs-test"));
+}
 
 void TestPanel::startsWithPortClosed()
 {
@@ -110,11 +123,11 @@ void TestPanel::startsWithPortClosed()
     QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
     QVERIFY(!f.button("pushButton")->isChecked());
     QVERIFY(f.comboBox()->isEnabled());
-    for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4"})
+    // With no port open, no command can go out: the set and pump buttons wait.
+    for (const char *name : {"pushButton_2", "pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6",
+             "pushButton_7", "pushButton_8", "pushButton_9", "pushButton_10", "pushButton_11", "pushButton_12"})
         QVERIFY2(!f.button(name)->isEnabled(), name);
-    for (const char *name : {"pushButton", "pushButton_5", "pushButton_6", "pushButton_7", "pushButton_8",
-             "pushButton_9", "pushButton_10", "pushButton_11", "pushButton_12"})
-        QVERIFY2(f.button(name)->isEnabled(), name);
+    QVERIFY(f.button("pushButton")->isEnabled());
     for (const char *name : kValueLabels)
         QVERIFY(f.label(name)->text().isEmpty());
 }
@@ -173,14 +186,22 @@ void TestPanel::supportLink()
     QCOMPARE(Qt::mightBeRichText(text), true);
 }
 
+// Extra ports are listed after the system's, in their order, while they exist.
 void TestPanel::extraPortsFollowTheSystemPorts()
 {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first")), second = dir.filePath(QStringLiteral("second"));
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     const QString sep = QString(QDir::listSeparator());
-    PanelFixture f(QStringLiteral("/dev/first") + sep + sep + QStringLiteral("/dev/second"));
+    PanelFixture f(first + sep + sep + dir.filePath(QStringLiteral("missing")) + sep + second);
     QComboBox *box = f.comboBox();
     QVERIFY(box->count() >= 2);
-    QCOMPARE(box->itemText(box->count() - 2), QStringLiteral("/dev/first"));
-    QCOMPARE(box->itemText(box->count() - 1), QStringLiteral("/dev/second"));
+    QCOMPARE(box->itemText(box->count() - 2), first);
+    QCOMPARE(box->itemText(box->count() - 1), second);
+    QCOMPARE(box->findText(dir.filePath(QStringLiteral("missing"))), -1);
 }
 
 void TestPanel::openAndClose()
@@ -208,10 +229,15 @@ void TestPanel::openAndClose()
     QVERIFY(f.module.readFor(200).isEmpty());
 }
 
+// The device is listed, then unplugged before the operator presses "打开串口".
 void TestPanel::failedOpeningWarnsAndReleasesTheButton()
 {
-    PanelFixture f(QStringLiteral("/dev/dvs-no-such-port"));
-    QString title, text;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyDVS"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+    PanelFixture f(link);
+    QVERIFY(QFile::remove(link));
+    QString title, text, reason, okText;
     QMessageBox::StandardButtons buttons;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -219,13 +245,17 @@ void TestPanel::failedOpeningWarnsAndReleasesTheButton()
             return;
         title = box->windowTitle();
         text = box->text();
+        reason = box->informativeText();
         buttons = box->standardButtons();
+        okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
     });
     f.pressOpen();
     QCOMPARE(title, QStringLiteral("警告"));
     QCOMPARE(text, QStringLiteral("串口打开失败！"));
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(reason.contains(QStringLiteral("找不到设备")) && reason.contains(link), qPrintable(reason));
+    QCOMPARE(okText, QStringLiteral("确定")); // the toolkit's own button, in Chinese
     QVERIFY(!f.button("pushButton")->isChecked());
     QCOMPARE(f.button("pushButton")->text(), QStringLiteral("打开串口"));
     QVERIFY(f.comboBox()->isEnabled());
@@ -546,6 +576,11 @@ void TestPanel::lostDeviceReleasesThePanel()
     QVERIFY(f.comboBox()->isEnabled());
     QVERIFY(!f.button("pushButton_2")->isChecked());
     QVERIFY(!f.button("pushButton_3")->isEnabled());
+    // Told in words, with the port's name and the reason, in a box that does not block the window.
+    QVERIFY2(f.noticeText().contains(f.module.devicePath()) && f.noticeText().contains(QStringLiteral("断开")),
+        qPrintable(f.noticeText()));
+    QVERIFY(!f.notice()->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
     // Nothing keeps spinning once the panel has let go of the device.
     const double before = cpuSeconds();

@@ -76,6 +76,12 @@ void PtyModule::write(const QByteArray &bytes)
         usleep(100);
 }
 
+void PtyModule::writeNow(const QByteArray &bytes)
+{
+    if (m_master >= 0 && ::write(m_master, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        qWarning("PtyModule: a write to the host was cut short");
+}
+
 int PtyModule::pendingForHost() const
 {
     int pending = 0;

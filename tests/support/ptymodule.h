@@ -23,6 +23,9 @@ public:
     // Module to host. Returns once the bytes are readable on the host's side,
     // so that bytes written in one call arrive together.
     void write(const QByteArray &bytes);
+    // Module to host, without waiting for the host's side to see the bytes
+    // (another reader of the device may take them first).
+    void writeNow(const QByteArray &bytes);
     // Processes Qt events until the host has read everything written to it
     // so far; false on time-out.
     bool waitUntilRead(int timeoutMs = 2000);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QComboBox>
+
+// The port list, which tells when it is about to drop down, so that the list
+// can be refilled with the ports present at that moment.
+class PortComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit PortComboBox(QWidget *parent = nullptr);
+
+    void showPopup() override;
+
+signals:
+    void popupAboutToShow();
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// After the device under an open port went away, looks every half second
+// for the same device (the same name or path) to be back, as after an
+// adapter is plugged in again. Runs only while it waits.
+class ReconnectWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReconnectWatcher(QObject *parent = nullptr);
+
+    void watch(const QString &portName);
+    void stop();
+    bool isWatching() const { return m_timer.isActive(); }
+    QString portName() const { return m_portName; }
+
+    // A serial port name ("ttyUSB0", "COM3") or a device path is present.
+    static bool isPresent(const QString &portName);
+
+signals:
+    // The device is there again; the watcher keeps looking until stopped,
+    // in case it cannot be opened yet.
+    void deviceBack(const QString &portName);
+
+private:
+    QTimer m_timer;
+    QString m_portName;
+};

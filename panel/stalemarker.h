@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QLabel;
+
+// Shows the readings as stale (dimmed, the time of the last status frame in
+// their tool tip) when they no longer follow the module: no status frame for
+// 3 s while the auto refresh runs, or the port closed. The next status frame
+// makes them live again.
+class StaleMarker : public QObject
+{
+    Q_OBJECT
+
+public:
+    StaleMarker(const QList<QLabel *> &labels, QObject *parent = nullptr);
+
+    void statusArrived(const QDateTime &received);
+    // While watching, silence of 3 s marks the readings stale.
+    void setWatching(bool watching);
+    void markStale();
+    bool isStale() const { return m_stale; }
+
+private:
+    void setStale(bool stale);
+
+    QList<QLabel *> m_labels;
+    QTimer m_silence;
+    QDateTime m_lastStatus;
+    bool m_watching = false;
+    bool m_stale = false;
+};
