@@ -4,7 +4,7 @@
 
 namespace app {
 
-void handleCommandLine(const QStringList &arguments)
+PanelOptions handleCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -12,6 +12,11 @@ void handleCommandLine(const QStringList &arguments)
                        "Qt's own options (-style NAME, -platform NAME, ...) apply as well."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption language(QStringLiteral("lang"),
+        QStringLiteral("Language of the window: zh (Chinese) or en (English). Without it, English when the "
+                       "system's language is English, Chinese otherwise."),
+        QStringLiteral("zh|en"));
+    parser.addOption(language);
     // Unknown options and stray arguments are no error: the program has
     // always started whatever its command line held.
     parser.parse(arguments);
@@ -19,6 +24,7 @@ void handleCommandLine(const QStringList &arguments)
         parser.showHelp(); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
+    return PanelOptions {parser.value(language)};
 }
 
 } // namespace app

@@ -6,8 +6,12 @@
 
 namespace app {
 
+struct PanelOptions {
+    QString language; // --lang zh|en; empty: the system's language decides
+};
+
 // Prints the help or the version and exits for --help and --version;
 // anything else on the command line is accepted and ignored.
-void handleCommandLine(const QStringList &arguments);
+PanelOptions handleCommandLine(const QStringList &arguments);
 
 } // namespace app

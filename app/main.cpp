@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QLocale>
+
+#include <cstdio>
 
 #include "app/commandline.h"
 #include "panel/translations.h"
@@ -16,8 +19,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
     QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    app::handleCommandLine(QCoreApplication::arguments());
-    panel::installTranslations(&a);
+    const app::PanelOptions options = app::handleCommandLine(QCoreApplication::arguments());
+    panel::Language language = panel::Language::Chinese;
+    if (!panel::chooseLanguage(options.language, QLocale::system(), &language))
+        std::fprintf(stderr, "dvs-panel: --lang takes zh or en; the system's language is used\n");
+    panel::installTranslations(&a, language);
     // The window is a local object: it is destroyed before the application object.
     Widget w;
     w.show();

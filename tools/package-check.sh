@@ -19,7 +19,7 @@ if [ "${1:-}" = "--drive-window" ]; then
   trap 'kill "$sim_pid" "${panel_pid:-}" 2>/dev/null || true; rm -f "$sim_log"' EXIT
   for _ in $(seq 100); do [ -s "$sim_log" ] && break; sleep 0.1; done
   device=$(head -n1 "$sim_log")
-  DVS_EXTRA_PORTS=$device /usr/bin/dvs-panel &
+  DVS_EXTRA_PORTS=$device /usr/bin/dvs-panel --lang zh & # the points below are those of the Chinese form
   panel_pid=$!
   win=$(timeout 30 xdotool search --sync --onlyvisible --name 'DVS上位机软件' | head -n1 || true)
   [ -n "$win" ] || { echo "package-check: FAIL: no window" >&2; exit 1; }
