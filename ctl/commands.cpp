@@ -95,7 +95,7 @@ int runWatch(const CtlOptions &o, LinkClient *client)
     if (csv && !out.write(csvHeader()))
         return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
 
-    Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatus);
+    Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatusBlock);
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &watcher, &Watcher::stop);
     QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);

@@ -43,6 +43,11 @@ QString humanStatus(const dvs::StatusSample &sample)
     return text;
 }
 
+QString humanStatusBlock(const dvs::StatusSample &sample)
+{
+    return isoTime(sample.received) + QLatin1Char('\n') + humanStatus(sample) + QLatin1Char('\n');
+}
+
 QString jsonStatus(const dvs::StatusSample &sample)
 {
     QJsonObject object {{QStringLiteral("received"), isoTime(sample.received)}};

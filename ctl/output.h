@@ -12,6 +12,9 @@ namespace ctl {
 
 // Nineteen lines: English caption, value to the reading's decimals, unit.
 QString humanStatus(const dvs::StatusSample &sample);
+// The receive time on a line of its own, the nineteen lines, a blank line:
+// one block per reading of watch.
+QString humanStatusBlock(const dvs::StatusSample &sample);
 // {"received":"2026-12-16T08:30:00.125Z","grating_temperature_C":25.3,...}
 QString jsonStatus(const dvs::StatusSample &sample);
 

@@ -153,7 +153,7 @@ void CmdServer::sltPortError(QSerialPort::SerialPortError error)
     else if (manyErrors)
         reason = tr("设备反复读取失败且没有数据（%1）").arg(serialPort->errorString());
     else
-        reason = tr("设备已断开（挂断）");
+        reason = tr("设备已不在（挂断）");
     QMetaObject::invokeMethod(
         this, [this, reason] { dropLostPort(reason); }, Qt::QueuedConnection);
 }

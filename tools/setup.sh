@@ -10,6 +10,9 @@ PACKAGES=(
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
   qttranslations5-l10n fonts-wqy-microhei
+  # under a Chinese locale fontconfig gives the captions' family a CJK font; this one has a
+  # "℃" that draws (WenQuanYi Micro Hei's is empty); and the locales the glyph test runs in
+  fonts-noto-cjk locales
   # tests, screenshots, fuzzing and benchmarks
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
@@ -20,16 +23,27 @@ PACKAGES=(
   dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
 )
 
+LOCALES=(zh_CN.UTF-8 en_US.UTF-8)
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "setup: installing ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# `locale -a` spells them in lower case without the dash: zh_CN.utf8.
+for l in "${LOCALES[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${l%%.*}.utf8"; then
+    echo "setup: generating the locale $l"
+    $SUDO localedef -i "${l%%.*}" -f UTF-8 "$l"
+  fi
+done

@@ -216,6 +216,18 @@ void TstCtl::commands_data()
     QTest::newRow("unknown command: 64") << QStringList() << QStringList {"reboot"} << kExitUsage << "^$"
                                          << "unknown command"
                                          << "";
+    QTest::newRow("watch: a missed poll told, watching goes on")
+        << QStringList {"--silent"}
+        << QStringList {"watch", "--duration", "1", "--interval", "0.3", "--timeout", "0.1", "--retries", "0"} << 0
+        << "^$"
+        << "^dvs-ctl: /dev/pts/\\d+: poll 1 missed: no answer to the status query \\(1 tries, 0.1 s "
+           "each\\)\\n(.*\\n){1,3}\\z"
+        << "^query status\\nquery status\\nquery status\\n";
+    QTest::newRow("watch: a block per reading")
+        << QStringList() << QStringList {"watch", "--count", "2", "--interval", "0.1"} << 0
+        << "\\A(\\d{4}-\\d\\d-\\d\\dT[\\d:.]+Z\\n(.+\\n){19}\\n){2}\\z"
+        << "^$"
+        << "";
     QTest::newRow("missing port: 69") << QStringList {"none"} << QStringList {"-p", "/dev/pts/99999", "status"}
                                       << kExitUnavailable << "^$"
                                       << "^dvs-ctl: /dev/pts/99999: no such port"
