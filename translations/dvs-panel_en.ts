@@ -12,8 +12,8 @@
         <translation>Repeated read failures with no data from the device (%1)</translation>
     </message>
     <message>
-        <source>设备已断开（挂断）</source>
-        <translation>The device is disconnected (hang-up)</translation>
+        <source>设备已不在（挂断）</source>
+        <translation>The device is gone (hang-up)</translation>
     </message>
 </context>
 <context>
