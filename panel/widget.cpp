@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "chart/trendhistory.h"
+#include "chart/trendwindow.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
@@ -70,6 +72,8 @@ Widget::Widget(QWidget *parent)
     connect(&m_paintTimer, &QTimer::timeout, this, &Widget::sltPaintPending);
 
     m_recording = new panel::RecordingControl(ui->recordButton, cmdServer->readings(), this);
+    m_history = new chart::TrendHistory(this);
+    connect(cmdServer->readings(), &dvs::ReadingStream::statusReceived, m_history, &chart::TrendHistory::appendSample);
 
     QList<QLabel *> valueLabels;
     for (const panel::StatusDisplay &display : panel::kStatusDisplays)
@@ -254,6 +258,13 @@ void Widget::on_pushButton_2_clicked(bool checked)
 void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
 
 void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
+
+void Widget::on_trendButton_clicked()
+{
+    if (!m_trend)
+        m_trend = new chart::TrendWindow(m_history, this);
+    m_trend->showAndRaise();
+}
 
 void Widget::on_comboBox_activated(const QString &arg1)
 {

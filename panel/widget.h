@@ -18,6 +18,10 @@ class StaleMarker;
 namespace panel {
 class RecordingControl;
 }
+namespace chart {
+class TrendHistory;
+class TrendWindow;
+} // namespace chart
 
 namespace Ui {
 class Widget;
@@ -59,6 +63,7 @@ private slots:
     void sltParametersReceived(const dvs::ParameterSample &sample);
     void sltPaintPending();
     void on_recordButton_clicked(bool checked);
+    void on_trendButton_clicked();
 
 private:
     void setUpSupportLink();
@@ -91,4 +96,7 @@ private:
     StaleMarker *m_stale = nullptr;
     QMessageBox *m_notice = nullptr; // non-modal: what happened to the port, told without blocking
     panel::RecordingControl *m_recording;
+    // Collected from the start, shown when the operator opens the chart.
+    chart::TrendHistory *m_history;
+    chart::TrendWindow *m_trend = nullptr;
 };

@@ -8,6 +8,8 @@ PACKAGES=(
   # build
   cmake g++ ninja-build pkg-config python3
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
+  # the trend chart: Qwt, and the two Qt modules its pkg-config file asks for
+  libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
   # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
   qttranslations5-l10n fonts-wqy-microhei
   # under a Chinese locale fontconfig gives the captions' family a CJK font; this one has a

@@ -18,6 +18,9 @@ shift || true
 forms=("$@")
 [ ${#forms[@]} -eq 0 ] && forms=(clean garbage split)
 build=$DVS_BUILD_DIR
+# DVS_SOAK_OPTIONS passes the driver's options: "--chart" keeps the trend chart
+# open, "--record=FILE" records to FILE (its row count is printed).
+read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500
 cpu_target=5
 rss_growth_target_kb=1024
@@ -50,7 +53,7 @@ soak() {
   [ $started -eq 1 ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
 
   DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen \
-    "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" >"$work/driver.out" 2>"$work/driver.err" &
+    "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" "${driver_options[@]}" >"$work/driver.out" 2>"$work/driver.err" &
   driver_pid=$!
   sleep "$seconds"
   # The module stops first; the window drains what is in flight, then reports.
@@ -75,6 +78,7 @@ soak() {
     "$work/driver.out")
   printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB); log painted %s times\n' \
     "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start)) "$paints"
+  sed -n 's/^recorded/  recorded/p' "$work/driver.out"
   awk -v c="$cpu" -v t="$cpu_target" 'BEGIN { exit !(c > t) }' && echo "  cpu above its target of $cpu_target %"
   [ $((rss_end - rss_start)) -ge $rss_growth_target_kb ] && echo "  memory grew by 1 MB or more"
   if [ "$last" != yes ]; then

@@ -274,6 +274,77 @@ It opens again by itself when the device is back.</translation>
     </message>
 </context>
 <context>
+    <name>chart::TrendWindow</name>
+    <message>
+        <source>驱动电流</source>
+        <translation>Drive current</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>制冷电流</source>
+        <translation>Cooler current</translation>
+    </message>
+    <message>
+        <source>光功率</source>
+        <translation>Optical power</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>8 小时</source>
+        <translation>8 hours</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>时间跨度：</source>
+        <translation>Time span:</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>复位缩放</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>图片无法保存：%1</source>
+        <translation>The image could not be saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>dvs::CsvRecorder</name>
     <message>
         <source>时间</source>

@@ -22,6 +22,7 @@
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
+#include "panel/recordingcontrol.h"
 #include "panel/widget.h"
 
 namespace {
@@ -92,11 +93,19 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // Options beside the two numbers: --chart opens the trend chart (at its
+    // 10 min span) and --record=FILE records to FILE, for the whole soak.
+    QStringList args = app.arguments();
+    const bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    QString recordPath;
+    for (int i = args.size() - 1; i > 0; --i) {
+        if (args.at(i).startsWith(QLatin1String("--record=")))
+            recordPath = args.takeAt(i).mid(9);
+    }
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE]");
     passOn = qInstallMessageHandler(countStatusFrames);
 
     Widget window;
@@ -118,6 +127,13 @@ int main(int argc, char *argv[])
         [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
     PaintCounter logPaints;
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
+    if (openChart)
+        QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
+    if (!recordPath.isEmpty()) {
+        window.findChild<panel::RecordingControl *>()->setPathChooser(
+            [&recordPath](QWidget *, const QString &) { return recordPath; });
+        QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
+    }
     // The module floods once it has heard a command: one single refresh.
     QTest::mouseClick(refreshButton, Qt::LeftButton);
 
@@ -155,6 +171,11 @@ int main(int argc, char *argv[])
     std::printf("shown %lld status frames; cpu %.2f %% of one core over %.1f s; rss %ld kB at start, %ld kB at end\n",
         statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start), start.residentKb,
         end.residentKb);
+    if (!recordPath.isEmpty()) {
+        auto *control = window.findChild<panel::RecordingControl *>();
+        control->setRecording(false);
+        std::printf("recorded %lld rows\n", control->recorder()->rowCount());
+    }
     std::printf("painted the log %lld times; the window ends on the last frame: %s\n", logPaints.paints(),
         showsLast(&window, lastFrame, lastReadings) ? "yes" : "no");
     return 0;

@@ -1,0 +1,378 @@
+#include "chart/trendwindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qwt_date_scale_draw.h>
+#include <qwt_date_scale_engine.h>
+#include <qwt_legend.h>
+#include <qwt_legend_label.h>
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
+
+#include "device/readingtable.h"
+
+namespace chart {
+
+namespace {
+
+using dvs::StatusField;
+
+// The four plots, top to bottom, and the readings each draws.
+struct PlotGroup {
+    const char *title; // translated in context "chart::TrendWindow"
+    std::initializer_list<StatusField> fields;
+};
+
+const PlotGroup kPlotGroups[TrendWindow::kPlotCount] = {
+    {QT_TRANSLATE_NOOP("chart::TrendWindow", "驱动电流"),
+        {StatusField::LaserCurrent, StatusField::ProbeEdfaCurrent, StatusField::PulseEdfaCurrent,
+            StatusField::RamanCurrent}},
+    {QT_TRANSLATE_NOOP("chart::TrendWindow", "温度"),
+        {StatusField::LaserTemperature, StatusField::ProbeEdfaTemperature, StatusField::PulseEdfaTemperature,
+            StatusField::RamanTemperature, StatusField::GratingTemperature, StatusField::ModuleTemperature}},
+    {QT_TRANSLATE_NOOP("chart::TrendWindow", "制冷电流"),
+        {StatusField::LaserCoolerCurrent, StatusField::ProbeEdfaCoolerCurrent, StatusField::PulseEdfaCoolerCurrent,
+            StatusField::RamanCoolerCurrent, StatusField::GratingCoolerCurrent}},
+    {QT_TRANSLATE_NOOP("chart::TrendWindow", "光功率"),
+        {StatusField::LaserPower, StatusField::ProbeEdfaPower, StatusField::PulseEdfaPower, StatusField::RamanPower}},
+};
+
+// Told apart on the panel's light background, in the same order in every plot
+// (laser, probe EDFA, pulse EDFA, Raman, grating, module).
+const QColor kCurveColours[] = {
+    QColor(0x1f, 0x77, 0xb4),
+    QColor(0xd6, 0x27, 0x28),
+    QColor(0x2c, 0xa0, 0x2c),
+    QColor(0xff, 0x7f, 0x0e),
+    QColor(0x94, 0x67, 0xbd),
+    QColor(0x8c, 0x56, 0x4b),
+};
+
+const char *const kSpanNames[TrendWindow::kSpanCount] = {
+    QT_TRANSLATE_NOOP("chart::TrendWindow", "1 分钟"),
+    QT_TRANSLATE_NOOP("chart::TrendWindow", "10 分钟"),
+    QT_TRANSLATE_NOOP("chart::TrendWindow", "1 小时"),
+    QT_TRANSLATE_NOOP("chart::TrendWindow", "8 小时"),
+};
+
+// Room for the widest value labels of the left axis, the same in every plot,
+// so that the four canvases line up under one time axis.
+const int kLeftAxisExtent = 64;
+const int kLegendWidth = 200;
+
+} // namespace
+
+TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_history(history)
+{
+    setObjectName(QStringLiteral("trendWindow"));
+    setWindowTitle(tr("趋势图"));
+    resize(1000, 760);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildToolbar());
+    m_plotArea = new QWidget(this);
+    m_plotArea->setObjectName(QStringLiteral("plotArea"));
+    // Plots in the first column, their legends beside them in the second:
+    // the canvases line up under the one time axis.
+    auto *plots = new QGridLayout(m_plotArea);
+    plots->setContentsMargins(0, 0, 0, 0);
+    plots->setSpacing(2);
+    plots->setColumnStretch(0, 1);
+    for (int i = 0; i < kPlotCount; ++i)
+        buildPlot(i, m_plotArea);
+    layout->addWidget(m_plotArea, 1);
+
+    connect(&m_timer, &QTimer::timeout, this, &TrendWindow::sltTick);
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+QWidget *TrendWindow::buildToolbar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(tr("时间跨度："), bar));
+    m_spanBox = new QComboBox(bar);
+    m_spanBox->setObjectName(QStringLiteral("spanBox"));
+    for (const char *name : kSpanNames)
+        m_spanBox->addItem(tr(name));
+    m_spanBox->setCurrentIndex(m_span);
+    connect(m_spanBox, QOverload<int>::of(&QComboBox::activated), this, &TrendWindow::setSpan);
+    row->addWidget(m_spanBox);
+
+    m_pauseButton = new QPushButton(tr("暂停"), bar);
+    m_pauseButton->setObjectName(QStringLiteral("pauseButton"));
+    m_pauseButton->setCheckable(true);
+    connect(m_pauseButton, &QPushButton::toggled, this, &TrendWindow::setPaused);
+    row->addWidget(m_pauseButton);
+
+    auto *reset = new QPushButton(tr("复位缩放"), bar);
+    reset->setObjectName(QStringLiteral("resetZoomButton"));
+    connect(reset, &QPushButton::clicked, this, &TrendWindow::resetZoom);
+    row->addWidget(reset);
+
+    auto *save = new QPushButton(tr("保存图片"), bar);
+    save->setObjectName(QStringLiteral("saveImageButton"));
+    connect(save, &QPushButton::clicked, this, &TrendWindow::sltSaveImageAs);
+    row->addWidget(save);
+    row->addStretch(1);
+    return bar;
+}
+
+void TrendWindow::buildPlot(int index, QWidget *host)
+{
+    const PlotGroup &group = kPlotGroups[index];
+    auto *plot = new QwtPlot(host);
+    plot->setObjectName(QStringLiteral("plot%1").arg(index));
+    plot->setAutoReplot(false);
+    const dvs::ReadingInfo &first = dvs::readingInfo(*group.fields.begin());
+    plot->setAxisTitle(QwtPlot::yLeft, tr(group.title) + QStringLiteral(" (") + dvs::readingUnit(first) + ')');
+    plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kLeftAxisExtent);
+
+    // Wall-clock time on every plot's bottom axis; only the lowest shows it.
+    auto *timeDraw = new QwtDateScaleDraw(Qt::LocalTime);
+    // Times of day only, in the same form in every language.
+    timeDraw->setDateFormat(QwtDate::Millisecond, QStringLiteral("hh:mm:ss.zzz"));
+    timeDraw->setDateFormat(QwtDate::Second, QStringLiteral("hh:mm:ss"));
+    timeDraw->setDateFormat(QwtDate::Minute, QStringLiteral("hh:mm"));
+    timeDraw->setDateFormat(QwtDate::Hour, QStringLiteral("hh:mm"));
+    timeDraw->setDateFormat(QwtDate::Day, QStringLiteral("MM-dd hh:mm"));
+    plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
+    plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
+    plot->enableAxis(QwtPlot::xBottom, index == kPlotCount - 1);
+
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
+    if (canvas) {
+        canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
+        canvas->setPalette(QPalette(palette().color(QPalette::Base)));
+    }
+    auto *grid = new QwtPlotGrid;
+    grid->setMajorPen(palette().color(QPalette::Mid), 0, Qt::DotLine);
+    grid->attach(plot);
+
+    // A legend of its own beside the plot (not inside it, where its width
+    // would follow its entries and shift the canvas).
+    auto *legend = new QwtLegend(host);
+    legend->setObjectName(QStringLiteral("legend%1").arg(index));
+    legend->setDefaultItemMode(QwtLegendData::Checkable);
+    legend->setFixedWidth(kLegendWidth);
+    legend->contentsWidget()->layout()->setSpacing(0); // six entries beside a plot's height
+    connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
+
+    int colour = 0;
+    for (StatusField field : group.fields) {
+        auto *curve = new QwtPlotCurve(dvs::readingCaption(dvs::readingInfo(field)));
+        curve->setPen(kCurveColours[colour++], 1);
+        curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
+        curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
+        curve->attach(plot);
+        m_curves[size_t(field)] = curve;
+    }
+    plot->updateLegend();
+    for (StatusField field : group.fields) {
+        QwtPlotCurve *curve = m_curves[size_t(field)];
+        if (auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve))))
+            label->setChecked(true);
+    }
+    // A legend entry shows or hides its curve.
+    connect(legend, &QwtLegend::checked, this, [plot](const QVariant &info, bool on, int) {
+        if (QwtPlotItem *item = plot->infoToItem(info)) {
+            item->setVisible(on);
+            plot->replot();
+        }
+    });
+
+    auto *zoomer = new QwtPlotZoomer(plot->canvas());
+    zoomer->setRubberBandPen(QPen(palette().color(QPalette::Highlight)));
+    zoomer->setTrackerMode(QwtPicker::AlwaysOff);
+    connect(zoomer, &QwtPlotZoomer::zoomed, this, [this, zoomer](const QRectF &rect) { sltZoomed(zoomer, rect); });
+
+    m_plots[size_t(index)] = plot;
+    m_zoomers[size_t(index)] = zoomer;
+    // Room for four plots on a laptop's screen.
+    plot->setMinimumSize(300, 110);
+    auto *cells = static_cast<QGridLayout *>(host->layout());
+    cells->addWidget(plot, index, 0);
+    cells->addWidget(legend, index, 1);
+}
+
+void TrendWindow::showAndRaise()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TrendWindow::setSpan(int index)
+{
+    if (index < 0 || index >= kSpanCount)
+        return;
+    m_span = index;
+    m_spanBox->setCurrentIndex(index);
+    resetZoom(); // redraws at the new span
+    updateTimer();
+}
+
+void TrendWindow::setPaused(bool paused)
+{
+    m_paused = paused;
+    m_pauseButton->setChecked(paused);
+    m_pauseButton->setText(paused ? tr("继续") : tr("暂停"));
+    if (!paused)
+        redraw();
+}
+
+void TrendWindow::resetZoom()
+{
+    m_zoomed = false;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        m_zoomers[i]->zoom(0);
+        m_plots[i]->setAxisAutoScale(QwtPlot::yLeft);
+    }
+    if (!m_paused || m_viewTo == 0)
+        m_viewTo = QDateTime::currentMSecsSinceEpoch();
+    m_viewFrom = m_viewTo - kSpansMs[m_span];
+    redraw();
+}
+
+// A rectangle drawn on one plot: its time interval for all four, its value
+// range for that plot alone. Zoomed out to the start: the live view again.
+void TrendWindow::sltZoomed(QwtPlotZoomer *zoomer, const QRectF &rect)
+{
+    if (zoomer->zoomRectIndex() == 0) {
+        if (m_zoomed)
+            resetZoom();
+        return;
+    }
+    m_zoomed = true;
+    m_viewFrom = qint64(rect.left());
+    m_viewTo = qint64(rect.right());
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        if (m_zoomers[i] != zoomer)
+            m_plots[i]->setAxisAutoScale(QwtPlot::yLeft);
+    }
+    redraw();
+}
+
+void TrendWindow::sltTick()
+{
+    if (m_paused || m_zoomed || isMinimized() || !isVisible())
+        return;
+    m_viewTo = QDateTime::currentMSecsSinceEpoch();
+    m_viewFrom = m_viewTo - kSpansMs[m_span];
+    redraw();
+}
+
+int TrendWindow::canvasWidth() const { return qMax(100, m_plots[0]->canvas()->width()); }
+
+void TrendWindow::redraw()
+{
+    if (m_viewTo == 0) {
+        m_viewTo = QDateTime::currentMSecsSinceEpoch();
+        m_viewFrom = m_viewTo - kSpansMs[m_span];
+    }
+    ++m_redraws;
+    // A column per pixel: the finest the screen shows.
+    m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);
+    for (size_t i = 0; i < m_curves.size(); ++i)
+        m_curves[i]->setSamples(m_series[i]);
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        QwtPlot *plot = m_plots[i];
+        plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));
+        plot->replot();
+        if (!m_zoomed)
+            m_zoomers[i]->setZoomBase(false);
+    }
+    alignCanvases();
+}
+
+// The lowest plot's time labels reach past its canvas's right end, which
+// the layout makes room for; the plots above keep the same room, so that the
+// four canvases end at one x.
+void TrendWindow::alignCanvases()
+{
+    int start = 0, end = 0;
+    m_plots.back()->axisWidget(QwtPlot::xBottom)->getBorderDistHint(start, end);
+    for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
+        if (m_plots[i]->contentsMargins().right() != end)
+            m_plots[i]->setContentsMargins(0, 0, end, 0);
+    }
+}
+
+// A picture can change no faster than a pixel column of the span fills:
+// 10 min over 800 pixels is 0.75 s a column, so no more often than that.
+void TrendWindow::updateTimer()
+{
+    const qint64 perColumn = kSpansMs[m_span] / canvasWidth();
+    m_timer.setInterval(int(qMax<qint64>(kMinRedrawIntervalMs, perColumn)));
+    if (isVisible() && !isMinimized())
+        m_timer.start();
+}
+
+void TrendWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateTimer();
+    if (!m_paused && !m_zoomed)
+        sltTick();
+}
+
+void TrendWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+void TrendWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized())
+        m_timer.stop();
+    else
+        updateTimer();
+}
+
+// The panel closing closes the chart with it.
+bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Close)
+        close();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TrendWindow::saveImage(const QString &path) { return m_plotArea->grab().save(path, "PNG"); }
+
+void TrendWindow::sltSaveImageAs()
+{
+    const QString name = QStringLiteral("dvs-trend-%1.png")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), name, tr("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!saveImage(path))
+        QMessageBox::warning(this, tr("警告"), tr("图片无法保存：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace chart

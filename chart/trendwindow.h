@@ -1,0 +1,94 @@
+// The trend chart: every reading as a curve over wall-clock time, in four
+// plots stacked on one shared time axis (drive currents, temperatures, cooler
+// currents, optical powers). A window of its own beside the panel; it draws
+// from the history that the panel collects from its start.
+#pragma once
+
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+
+#include "chart/trendhistory.h"
+
+class QComboBox;
+class QPushButton;
+class QwtPlot;
+class QwtPlotCurve;
+class QwtPlotZoomer;
+
+namespace chart {
+
+class TrendWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The spans the operator picks from; 10 min at the start.
+    static constexpr int kSpanCount = 4;
+    static constexpr qint64 kSpansMs[kSpanCount] = {60'000, 600'000, 3'600'000, 28'800'000};
+    static constexpr int kDefaultSpan = 1;
+    static constexpr int kPlotCount = 4;
+    // The most pictures a second, whatever the span.
+    static constexpr int kMinRedrawIntervalMs = 100;
+
+    // A top-level window, also when given a parent (which then owns it, and
+    // whose closing closes it).
+    explicit TrendWindow(const TrendHistory *history, QWidget *parent = nullptr);
+
+    // Shows the window, or brings it to the front when it is already open.
+    void showAndRaise();
+
+    void setSpan(int index);
+    int span() const { return m_span; }
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+    void resetZoom();
+    bool isZoomed() const { return m_zoomed; }
+
+    // One redraw now, whatever the timer says: the curves from the history
+    // and every plot replotted.
+    void redraw();
+    qint64 redrawCount() const { return m_redraws; }
+    // The four plots as they are on the screen, as a PNG file.
+    bool saveImage(const QString &path);
+
+    QwtPlot *plot(int index) const { return m_plots[size_t(index)]; }
+    QwtPlotCurve *curve(dvs::StatusField field) const { return m_curves[size_t(field)]; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void sltTick();
+    void sltZoomed(QwtPlotZoomer *zoomer, const QRectF &rect);
+    void sltSaveImageAs();
+
+private:
+    QWidget *buildToolbar();
+    void buildPlot(int index, QWidget *host);
+    void updateTimer();
+    void alignCanvases();
+    int canvasWidth() const;
+
+    const TrendHistory *m_history;
+    QComboBox *m_spanBox = nullptr;
+    QPushButton *m_pauseButton = nullptr;
+    QWidget *m_plotArea = nullptr;
+    std::array<QwtPlot *, kPlotCount> m_plots {};
+    std::array<QwtPlotZoomer *, kPlotCount> m_zoomers {};
+    std::array<QwtPlotCurve *, dvs::kStatusFieldCount> m_curves {};
+    EnvelopeSeries m_series;
+    QTimer m_timer;
+    int m_span = kDefaultSpan;
+    bool m_paused = false;
+    bool m_zoomed = false;
+    qint64 m_viewFrom = 0, m_viewTo = 0;
+    qint64 m_redraws = 0;
+};
+
+} // namespace chart

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the trend chart: under Xvfb it starts the
+# simulated module and the panel, opens the simulator's device, switches on
+# auto refresh, opens the chart and switches the pumps on one after another
+# over a few minutes, then saves the chart window.
+#   tools/screenshot-chart.sh [OUT.png] [MINUTES]   (default docs/trend.png, 3)
+source "$(dirname "$0")/lib.sh"
+
+out=$(realpath -m "${1:-docs/trend.png}")
+minutes=${2:-3}
+if ! dvs_under_xvfb; then
+  dvs_setup
+  dvs_build dvs-panel dvs-module-sim
+  mkdir -p "$(dirname "$out")"
+  dvs_rerun_under_xvfb 2200x860 "$out" "$minutes"
+fi
+
+exec 3< <(exec "$DVS_BUILD_DIR"/tools/sim/dvs-module-sim --pty --quiet)
+sim_pid=$!
+read -r -t 10 device <&3
+DVS_EXTRA_PORTS=$device "$DVS_BUILD_DIR"/app/dvs-panel 2>/dev/null &
+panel_pid=$!
+trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
+
+win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
+sleep 1 # the first paint
+
+# Points inside the panel's widgets at its natural size (as in screenshot-panel.sh).
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+xdotool windowfocus --sync "$win"
+click 57 329 # the port list
+xdotool key End Return
+sleep 0.3
+click 150 329 # 打开串口
+click 408 329 # 获取参数
+click 236 329 # 实时刷新
+click 581 329 # 趋势图
+chart=$(xdotool search --sync --onlyvisible --name "趋势图" | tail -n1)
+xdotool windowmove --sync "$chart" 1100 0 # beside the panel, whose buttons are clicked on
+
+# A pump at the start and then one per step, so that the curves move.
+pumps=("459 243" "459 276" "953 243" "953 276") # laser, Raman, probe EDFA, pulse EDFA
+step=$((minutes * 60 / ${#pumps[@]}))
+for p in "${pumps[@]}"; do
+  # shellcheck disable=SC2086
+  click $p
+  sleep "$step"
+done
+eval "$(xdotool getwindowgeometry --shell "$chart")" # X, Y, WIDTH, HEIGHT
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$out"
+echo "screenshot-chart: wrote $out"
