@@ -140,15 +140,15 @@ Device: %5</translation>
     </message>
     <message>
         <source>Unl激光器制冷电流：</source>
-        <translation>Laser cooler current:</translation>
+        <translation>Laser TEC:</translation>
     </message>
     <message>
         <source>拉曼制冷电流：</source>
-        <translation>Raman cooler current:</translation>
+        <translation>Raman TEC:</translation>
     </message>
     <message>
         <source>探测EDFA制冷电流：</source>
-        <translation>Probe EDFA cooler current:</translation>
+        <translation>Probe EDFA TEC:</translation>
     </message>
     <message>
         <source>探测EDFA功率：</source>
@@ -156,11 +156,11 @@ Device: %5</translation>
     </message>
     <message>
         <source>拉曼温度：</source>
-        <translation>Raman temperature:</translation>
+        <translation>Raman temp.:</translation>
     </message>
     <message>
         <source>Unl激光器温度：</source>
-        <translation>Laser temperature:</translation>
+        <translation>Laser temp.:</translation>
     </message>
     <message>
         <source>脉冲EDFA功率：</source>
@@ -168,15 +168,15 @@ Device: %5</translation>
     </message>
     <message>
         <source>模块温度：</source>
-        <translation>Module temperature:</translation>
+        <translation>Module temp.:</translation>
     </message>
     <message>
         <source>探测EDFA温度：</source>
-        <translation>Probe EDFA temperature:</translation>
+        <translation>Probe EDFA temp.:</translation>
     </message>
     <message>
         <source>脉冲EDFA制冷电流：</source>
-        <translation>Pulse EDFA cooler current:</translation>
+        <translation>Pulse EDFA TEC:</translation>
     </message>
     <message>
         <source>Unl激光器功率：</source>
@@ -184,7 +184,7 @@ Device: %5</translation>
     </message>
     <message>
         <source>脉冲EDFA温度：</source>
-        <translation>Pulse EDFA temperature:</translation>
+        <translation>Pulse EDFA temp.:</translation>
     </message>
     <message>
         <source>拉曼功率：</source>
@@ -196,11 +196,11 @@ Device: %5</translation>
     </message>
     <message>
         <source>光栅温度：</source>
-        <translation>Grating temperature:</translation>
+        <translation>Grating temp.:</translation>
     </message>
     <message>
         <source>光栅制冷电流：</source>
-        <translation>Grating cooler current:</translation>
+        <translation>Grating TEC:</translation>
     </message>
     <message>
         <source>打开串口</source>
@@ -355,7 +355,7 @@ It opens again by itself when the device is back.</translation>
     <name>dvs::Readings</name>
     <message>
         <source>光栅温度</source>
-        <translation>Grating temperature</translation>
+        <translation>Grating temp.</translation>
     </message>
     <message>
         <source>拉曼功率</source>
@@ -391,43 +391,43 @@ It opens again by itself when the device is back.</translation>
     </message>
     <message>
         <source>Unl激光器温度</source>
-        <translation>Laser temperature</translation>
+        <translation>Laser temp.</translation>
     </message>
     <message>
         <source>脉冲EDFA温度</source>
-        <translation>Pulse EDFA temperature</translation>
+        <translation>Pulse EDFA temp.</translation>
     </message>
     <message>
         <source>拉曼温度</source>
-        <translation>Raman temperature</translation>
+        <translation>Raman temp.</translation>
     </message>
     <message>
         <source>探测EDFA温度</source>
-        <translation>Probe EDFA temperature</translation>
+        <translation>Probe EDFA temp.</translation>
     </message>
     <message>
         <source>Unl激光器制冷电流</source>
-        <translation>Laser cooler current</translation>
+        <translation>Laser TEC</translation>
     </message>
     <message>
         <source>脉冲EDFA制冷电流</source>
-        <translation>Pulse EDFA cooler current</translation>
+        <translation>Pulse EDFA TEC</translation>
     </message>
     <message>
         <source>拉曼制冷电流</source>
-        <translation>Raman cooler current</translation>
+        <translation>Raman TEC</translation>
     </message>
     <message>
         <source>探测EDFA制冷电流</source>
-        <translation>Probe EDFA cooler current</translation>
+        <translation>Probe EDFA TEC</translation>
     </message>
     <message>
         <source>光栅制冷电流</source>
-        <translation>Grating cooler current</translation>
+        <translation>Grating TEC</translation>
     </message>
     <message>
         <source>模块温度</source>
-        <translation>Module temperature</translation>
+        <translation>Module temp.</translation>
     </message>
 </context>
 <context>
