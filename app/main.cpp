@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QLocale>
 
+#include <cstdio>
+
+#include "app/commandline.h"
 #include "panel/translations.h"
 #include "panel/widget.h"
 
@@ -14,7 +18,12 @@ int main(int argc, char *argv[])
     // Where the settings live: the platform's usual place for this program.
     QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
     QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));
-    panel::installTranslations(&a);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    const app::PanelOptions options = app::handleCommandLine(QCoreApplication::arguments());
+    panel::Language language = panel::Language::Chinese;
+    if (!panel::chooseLanguage(options.language, QLocale::system(), &language))
+        std::fprintf(stderr, "dvs-panel: --lang takes zh or en; the system's language is used\n");
+    panel::installTranslations(&a, language);
     // The window is a local object: it is destroyed before the application object.
     Widget w;
     w.show();

@@ -99,8 +99,8 @@ void Widget::setUpSupportLink()
 {
     const QString url = QString::fromUtf8(kSupportUrl);
     ui->label_13->setOpenExternalLinks(true);
-    ui->label_13->setText(QStringLiteral("<a style=\"color: red; text-decoration: none\" href=\"%1\">技术支持:%2</a>")
-                              .arg(url.toHtmlEscaped(), QUrl(url).host().toHtmlEscaped()));
+    ui->label_13->setText(QStringLiteral("<a style=\"color: red; text-decoration: none\" href=\"%1\">%2</a>")
+                              .arg(url.toHtmlEscaped(), tr("技术支持:%1").arg(QUrl(url).host()).toHtmlEscaped()));
     ui->label_13->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
@@ -120,8 +120,7 @@ void Widget::on_pushButton_clicked(bool checked)
     }
     // Released again, so that the next press tries to open once more.
     ui->pushButton->setChecked(false);
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("串口打开失败！"), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, tr("警告"), tr("串口打开失败！"), QMessageBox::Ok, this);
     box.setInformativeText(
         panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->portError(), cmdServer->portErrorString()));
     box.exec();
@@ -129,7 +128,7 @@ void Widget::on_pushButton_clicked(bool checked)
 
 void Widget::showPortOpen()
 {
-    ui->pushButton->setText(QStringLiteral("关闭串口"));
+    ui->pushButton->setText(tr("关闭串口"));
     ui->comboBox->setEnabled(false);
     ui->pushButton_2->setEnabled(true);
     ui->pushButton_3->setEnabled(true);
@@ -140,7 +139,7 @@ void Widget::showPortOpen()
 
 void Widget::showPortClosed()
 {
-    ui->pushButton->setText(QStringLiteral("打开串口"));
+    ui->pushButton->setText(tr("打开串口"));
     ui->comboBox->setEnabled(true);
     ui->pushButton_2->setEnabled(false);
     ui->pushButton_3->setEnabled(false);
@@ -215,10 +214,7 @@ void Widget::tellOperator(const QString &text)
 namespace {
 
 // A pump button reads what its next press will do.
-void showPumpState(QPushButton *button, bool on)
-{
-    button->setText(on ? QStringLiteral("关泵") : QStringLiteral("开泵"));
-}
+void showPumpState(QPushButton *button, bool on) { button->setText(on ? Widget::tr("关泵") : Widget::tr("开泵")); }
 
 } // namespace
 

@@ -5,7 +5,9 @@
 # the panel. DVS_SIM_ARGS passes options to it (e.g. "--flood --quiet").
 source "$(dirname "$0")/lib.sh"
 dvs_setup
-dvs_build
+# Only what this script runs: the tests and benchmarks build with tools/test.sh.
+dvs_configure
+cmake --build "$DVS_BUILD_DIR" --target dvs-panel dvs-module-sim
 build=$DVS_BUILD_DIR
 
 read -ra sim_args <<<"${DVS_SIM_ARGS:-}"

@@ -4,6 +4,8 @@
 # (the last entry of the port list), opens it, fetches the set-points,
 # switches the laser pump on and refreshes, then saves the screen.
 #   tools/screenshot-panel.sh [OUT.png]     (default docs/panel.png)
+# DVS_PANEL_ARGS passes options to the panel: the English picture is
+#   DVS_PANEL_ARGS="--lang en" bash tools/screenshot-panel.sh docs/panel-en.png
 source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-docs/panel.png}")
@@ -17,7 +19,8 @@ fi
 exec 3< <(exec "$DVS_BUILD_DIR"/tools/sim/dvs-module-sim --pty --quiet)
 sim_pid=$!
 read -r -t 10 device <&3
-DVS_EXTRA_PORTS=$device "$DVS_BUILD_DIR"/app/dvs-panel 2>/dev/null &
+read -ra panel_args <<<"${DVS_PANEL_ARGS:-}"
+DVS_EXTRA_PORTS=$device "$DVS_BUILD_DIR"/app/dvs-panel "${panel_args[@]}" 2>/dev/null &
 panel_pid=$!
 trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
 

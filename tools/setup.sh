@@ -10,8 +10,8 @@ PACKAGES=(
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # the trend chart: Qwt, and the two Qt modules its pkg-config file asks for
   libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
-  # bundled assets: icon font, Qt's own Chinese translation, a CJK font to show the captions
-  fonts-font-awesome qttranslations5-l10n fonts-wqy-microhei
+  # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
+  qttranslations5-l10n fonts-wqy-microhei
   # under a Chinese locale fontconfig gives the captions' family a CJK font; this one has a
   # "℃" that draws (WenQuanYi Micro Hei's is empty); and the locales the glyph test runs in
   fonts-noto-cjk locales
@@ -21,6 +21,8 @@ PACKAGES=(
   procps
   # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
   help2man hyperfine
+  # the release: manual pages, the Debian package and its checks, the Windows installer script
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
 )
 
 LOCALES=(zh_CN.UTF-8 en_US.UTF-8)

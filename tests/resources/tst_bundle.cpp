@@ -52,6 +52,7 @@ const char *const bundleFiles[] = {
     ":/image/fontawesome-webfont.ttf",
     ":/image/Font Awesome Cheatsheet.png",
     ":/image/qt_zh_CN.qm",
+    ":/i18n/dvs-panel_en.qm",
 };
 
 } // namespace

@@ -81,6 +81,7 @@ QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
     sim::SimOptions options;
     QString error;
     if (!sim::parseOptions(app.arguments(), &options, &error)) {

@@ -28,6 +28,7 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays the DVS module on a serial line."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"), QStringLiteral("Serial port to open."), QStringLiteral("name"));
     const QCommandLineOption pty(
@@ -47,6 +48,8 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(); // exits
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion(); // exits
     out->portName = parser.value(port);
     out->pty = parser.isSet(pty);
     out->quiet = parser.isSet(quiet);

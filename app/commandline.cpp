@@ -1,0 +1,30 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+
+namespace app {
+
+PanelOptions handleCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Control panel of the DVS fibre-optic module on a serial line.\n"
+                       "Qt's own options (-style NAME, -platform NAME, ...) apply as well."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption language(QStringLiteral("lang"),
+        QStringLiteral("Language of the window: zh (Chinese) or en (English). Without it, English when the "
+                       "system's language is English, Chinese otherwise."),
+        QStringLiteral("zh|en"));
+    parser.addOption(language);
+    // Unknown options and stray arguments are no error: the program has
+    // always started whatever its command line held.
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(); // exits
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion(); // exits
+    return PanelOptions {parser.value(language)};
+}
+
+} // namespace app

@@ -1,0 +1,17 @@
+// The panel's own command line, read after QApplication has taken Qt's
+// options (-style, -platform, ...) out of the arguments.
+#pragma once
+
+#include <QStringList>
+
+namespace app {
+
+struct PanelOptions {
+    QString language; // --lang zh|en; empty: the system's language decides
+};
+
+// Prints the help or the version and exits for --help and --version;
+// anything else on the command line is accepted and ignored.
+PanelOptions handleCommandLine(const QStringList &arguments);
+
+} // namespace app

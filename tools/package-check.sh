@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a clean build directory and checks it the way
+# a user's machine meets it: the desktop entry and AppStream data validate,
+# lintian finds no error, apt installs it, the programs answer from /usr/bin,
+# the installed panel opens the installed simulator's port and refreshes once
+# under Xvfb and exits 0 when its window is closed, and a purge leaves
+# nothing of the package in /usr. Needs root (or sudo) for apt.
+#   tools/package-check.sh             (build-package/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The window part, run by the script itself under xvfb-run (see below).
+if [ "${1:-}" = "--drive-window" ]; then
+  xclose=$2
+  unset QT_QPA_PLATFORM
+  sim_log=$(mktemp)
+  /usr/bin/dvs-module-sim --pty >"$sim_log" &
+  sim_pid=$!
+  trap 'kill "$sim_pid" "${panel_pid:-}" 2>/dev/null || true; rm -f "$sim_log"' EXIT
+  for _ in $(seq 100); do [ -s "$sim_log" ] && break; sleep 0.1; done
+  device=$(head -n1 "$sim_log")
+  DVS_EXTRA_PORTS=$device /usr/bin/dvs-panel --lang zh & # the points below are those of the Chinese form
+  panel_pid=$!
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name 'DVS上位机软件' | head -n1 || true)
+  [ -n "$win" ] || { echo "package-check: FAIL: no window" >&2; exit 1; }
+  sleep 1 # the first paint
+  # Points inside the bottom row's widgets, from the window's top-left corner.
+  click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
+  xdotool windowfocus --sync "$win"
+  click 57 329 # the port list: the simulator's device is its last entry
+  xdotool key End Return
+  sleep 0.5
+  click 150 329 # 打开串口
+  click 322 329 # 单次刷新
+  for _ in $(seq 100); do grep -q "query status" "$sim_log" && break; sleep 0.1; done
+  if ! grep -q "query status" "$sim_log"; then
+    echo "package-check: FAIL: the simulator got no status query; it printed:" >&2
+    cat "$sim_log" >&2
+    exit 1
+  fi
+  "$xclose" "$win"
+  timeout 20 tail --pid="$panel_pid" -f /dev/null || { echo "package-check: FAIL: the panel did not exit" >&2; exit 1; }
+  status=0
+  wait "$panel_pid" || status=$?
+  echo "package-check: the installed panel opened $device, refreshed once and exited with $status"
+  exit "$status"
+fi
+
+bash tools/setup.sh
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+dir=build-package
+rm -rf "$dir"
+
+# Debian's hardening flags, as dpkg-buildpackage hands them to a build.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$dir"
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$dir"/dvs-panel_*.deb)
+echo "package-check: built $deb"
+
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+dpkg-deb -x "$deb" "$contents"
+desktop-file-validate "$contents"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml
+# Errors fail; warnings are shown (packaging/README.md lists those left and why).
+lintian --fail-on error --display-level ">=warning" "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "package-check: FAIL: lintian reports errors" >&2; exit 1; }
+
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+files=$(dpkg-query -L dvs-panel)
+if grep -qx /usr/bin/dvs-ctl <<<"$files"; then
+  /usr/bin/dvs-ctl --version
+fi
+/usr/bin/dvs-module-sim --help >/dev/null
+QT_QPA_PLATFORM=offscreen /usr/bin/dvs-panel --version
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --drive-window "$PWD/$dir/tools/xclose/xclose"
+
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq dvs-panel >/dev/null
+left=()
+while read -r path; do
+  [ -e "$path" ] && [ ! -d "$path" ] && left+=("$path")
+done < <(grep '^/usr/' <<<"$files")
+left+=($(find /usr -name '*dvs-panel*' -o -name '*DvsPanel*' -o -name 'dvs-module-sim*' -o -name 'dvs-ctl*' 2>/dev/null))
+if [ ${#left[@]} -gt 0 ]; then
+  echo "package-check: FAIL: left after the purge: ${left[*]}" >&2
+  exit 1
+fi
+echo "package-check: installed, ran and purged; nothing left in /usr"

@@ -1,0 +1,456 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CmdServer</name>
+    <message>
+        <source>设备输入输出出错（%1）</source>
+        <translation>Input/output error on the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备反复读取失败且没有数据（%1）</source>
+        <translation>Repeated read failures with no data from the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备已不在（挂断）</source>
+        <translation>The device is gone (hang-up)</translation>
+    </message>
+</context>
+<context>
+    <name>OpenFailure</name>
+    <message>
+        <source>没有选择串口：列表中没有可用的串口。</source>
+        <translation>No serial port chosen: the list has no available port.</translation>
+    </message>
+    <message>
+        <source>找不到设备 %1：设备不存在或已拔出，请检查连接后重新选择串口。</source>
+        <translation>Device %1 not found: it does not exist or was unplugged. Check the connection, then choose the serial port again.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”（通常是 dialout）：sudo usermod -aG %2 $USER，然后注销并重新登录。</source>
+        <translation>No permission to open %1. On Linux, add your user to the device&apos;s group “%2” (usually dialout): sudo usermod -aG %2 $USER, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>进程 %1</source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>“%1”（进程 %2）</source>
+        <translation>“%1” (process %2)</translation>
+    </message>
+    <message>
+        <source>串口 %1 已被其他程序占用：%2。请先关闭该程序。</source>
+        <translation>Serial port %1 is in use by another program: %2. Close that program first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 已被其他程序占用（%2）。请先关闭使用它的程序。</source>
+        <translation>Serial port %1 is in use by another program (%2). Close the program that uses it first.</translation>
+    </message>
+    <message>
+        <source>串口 %1 无法打开：%2</source>
+        <translation>Serial port %1 cannot be opened: %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortList</name>
+    <message>
+        <source>描述：%1
+制造商：%2
+VID:PID：%3
+序列号：%4
+设备：%5</source>
+        <translation>Description: %1
+Manufacturer: %2
+VID:PID: %3
+Serial number: %4
+Device: %5</translation>
+    </message>
+    <message>
+        <source>DVS_EXTRA_PORTS 中的设备</source>
+        <translation>Device from DVS_EXTRA_PORTS</translation>
+    </message>
+</context>
+<context>
+    <name>SetPointCheck</name>
+    <message>
+        <source>请输入 0 到 %1 之间的整数（单位 %2，只能是整毫安）</source>
+        <translation>Enter a whole number from 0 to %1 (unit %2, whole milliamperes only)</translation>
+    </message>
+    <message>
+        <source>没有输入设定值。</source>
+        <translation>No set-point entered.</translation>
+    </message>
+    <message>
+        <source>“%1”不是整数。</source>
+        <translation>“%1” is not a whole number.</translation>
+    </message>
+    <message>
+        <source>“%1”超出范围。</source>
+        <translation>“%1” is out of range.</translation>
+    </message>
+</context>
+<context>
+    <name>StaleMarker</name>
+    <message>
+        <source>数据已过时：最后一次状态帧 %1</source>
+        <translation>Stale: last status frame %1</translation>
+    </message>
+    <message>
+        <source>数据已过时：尚未收到状态帧</source>
+        <translation>Stale: no status frame received yet</translation>
+    </message>
+</context>
+<context>
+    <name>Widget</name>
+    <message>
+        <source>DVS上位机软件</source>
+        <translation>DVS Control Panel (DVS上位机软件)</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Set-points</translation>
+    </message>
+    <message>
+        <source>拉曼电流：</source>
+        <translation>Raman current:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>开泵</source>
+        <translation>Pump on</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA电流：</source>
+        <translation>Pulse EDFA current:</translation>
+    </message>
+    <message>
+        <source>探测EDFA电流：</source>
+        <translation>Probe EDFA current:</translation>
+    </message>
+    <message>
+        <source>激光器电流：</source>
+        <translation>Laser current:</translation>
+    </message>
+    <message>
+        <source>实时状态</source>
+        <translation>Live status</translation>
+    </message>
+    <message>
+        <source>Unl激光器制冷电流：</source>
+        <translation>Laser TEC:</translation>
+    </message>
+    <message>
+        <source>拉曼制冷电流：</source>
+        <translation>Raman TEC:</translation>
+    </message>
+    <message>
+        <source>探测EDFA制冷电流：</source>
+        <translation>Probe EDFA TEC:</translation>
+    </message>
+    <message>
+        <source>探测EDFA功率：</source>
+        <translation>Probe EDFA power:</translation>
+    </message>
+    <message>
+        <source>拉曼温度：</source>
+        <translation>Raman temp.:</translation>
+    </message>
+    <message>
+        <source>Unl激光器温度：</source>
+        <translation>Laser temp.:</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA功率：</source>
+        <translation>Pulse EDFA power:</translation>
+    </message>
+    <message>
+        <source>模块温度：</source>
+        <translation>Module temp.:</translation>
+    </message>
+    <message>
+        <source>探测EDFA温度：</source>
+        <translation>Probe EDFA temp.:</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA制冷电流：</source>
+        <translation>Pulse EDFA TEC:</translation>
+    </message>
+    <message>
+        <source>Unl激光器功率：</source>
+        <translation>Laser power:</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA温度：</source>
+        <translation>Pulse EDFA temp.:</translation>
+    </message>
+    <message>
+        <source>拉曼功率：</source>
+        <translation>Raman power:</translation>
+    </message>
+    <message>
+        <source>Unl激光器电流：</source>
+        <translation>Laser current:</translation>
+    </message>
+    <message>
+        <source>光栅温度：</source>
+        <translation>Grating temp.:</translation>
+    </message>
+    <message>
+        <source>光栅制冷电流：</source>
+        <translation>Grating TEC:</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>实时刷新</source>
+        <translation>Live refresh</translation>
+    </message>
+    <message>
+        <source>单次刷新</source>
+        <translation>Refresh once</translation>
+    </message>
+    <message>
+        <source>获取参数</source>
+        <translation>Get set-points</translation>
+    </message>
+    <message>
+        <source>开始记录</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>技术支持:%1</source>
+        <translation>Support: %1</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>串口打开失败！</source>
+        <translation>The serial port could not be opened!</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>串口 %1 已断开：%2。
+设备重新接入后将自动重新打开。</source>
+        <translation>Serial port %1 was lost: %2.
+It opens again by itself when the device is back.</translation>
+    </message>
+    <message>
+        <source>串口 %1 已重新连接并打开。</source>
+        <translation>Serial port %1 is connected again and open.</translation>
+    </message>
+    <message>
+        <source>实时刷新已恢复。</source>
+        <translation>Live refresh has resumed.</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>关泵</source>
+        <translation>Pump off</translation>
+    </message>
+</context>
+<context>
+    <name>chart::TrendWindow</name>
+    <message>
+        <source>驱动电流</source>
+        <translation>Drive current</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>制冷电流</source>
+        <translation>Cooler current</translation>
+    </message>
+    <message>
+        <source>光功率</source>
+        <translation>Optical power</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>8 小时</source>
+        <translation>8 hours</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>时间跨度：</source>
+        <translation>Time span:</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>复位缩放</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>图片无法保存：%1</source>
+        <translation>The image could not be saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::CsvRecorder</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::Readings</name>
+    <message>
+        <source>光栅温度</source>
+        <translation>Grating temp.</translation>
+    </message>
+    <message>
+        <source>拉曼功率</source>
+        <translation>Raman power</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA功率</source>
+        <translation>Pulse EDFA power</translation>
+    </message>
+    <message>
+        <source>探测EDFA功率</source>
+        <translation>Probe EDFA power</translation>
+    </message>
+    <message>
+        <source>Unl激光器功率</source>
+        <translation>Laser power</translation>
+    </message>
+    <message>
+        <source>Unl激光器电流</source>
+        <translation>Laser current</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA电流</source>
+        <translation>Pulse EDFA current</translation>
+    </message>
+    <message>
+        <source>拉曼电流</source>
+        <translation>Raman current</translation>
+    </message>
+    <message>
+        <source>探测EDFA电流</source>
+        <translation>Probe EDFA current</translation>
+    </message>
+    <message>
+        <source>Unl激光器温度</source>
+        <translation>Laser temp.</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA温度</source>
+        <translation>Pulse EDFA temp.</translation>
+    </message>
+    <message>
+        <source>拉曼温度</source>
+        <translation>Raman temp.</translation>
+    </message>
+    <message>
+        <source>探测EDFA温度</source>
+        <translation>Probe EDFA temp.</translation>
+    </message>
+    <message>
+        <source>Unl激光器制冷电流</source>
+        <translation>Laser TEC</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA制冷电流</source>
+        <translation>Pulse EDFA TEC</translation>
+    </message>
+    <message>
+        <source>拉曼制冷电流</source>
+        <translation>Raman TEC</translation>
+    </message>
+    <message>
+        <source>探测EDFA制冷电流</source>
+        <translation>Probe EDFA TEC</translation>
+    </message>
+    <message>
+        <source>光栅制冷电流</source>
+        <translation>Grating TEC</translation>
+    </message>
+    <message>
+        <source>模块温度</source>
+        <translation>Module temp.</translation>
+    </message>
+</context>
+<context>
+    <name>panel::RecordingControl</name>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件</source>
+        <translation>Cannot create the recording file</translation>
+    </message>
+    <message>
+        <source>写入记录文件失败，记录已停止</source>
+        <translation>Writing the recording file failed; recording has stopped</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+</context>
+</TS>
