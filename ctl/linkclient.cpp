@@ -48,6 +48,9 @@ LinkClient::LinkClient(const QString &portName, int timeoutMs, int retries, QObj
 {
     qRegisterMetaType<ctl::Failure>();
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a request waits its full
+    // --timeout before it is retried.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &LinkClient::onTimeout);
     // The stream is fed before any later receiver of the frame: a frame that
     // answers has ended the query by the time onFrame sees it.

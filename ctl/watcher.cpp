@@ -16,6 +16,7 @@ Watcher::Watcher(LinkClient *client, const CtlOptions &options, LineWriter *out,
     m_pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, &Watcher::poll);
     m_durationTimer.setSingleShot(true);
+    m_durationTimer.setTimerType(Qt::PreciseTimer); // --duration is a promise, not a hint
     connect(&m_durationTimer, &QTimer::timeout, this, &Watcher::stop);
     connect(client, &LinkClient::lost, this, &Watcher::finish);
     if (options.listen) {
