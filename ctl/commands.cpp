@@ -1,11 +1,11 @@
 #include "ctl/commands.h"
 
+#include "console/stopsignals.h"
 #include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
 #include "ctl/output.h"
-#include "ctl/stopsignals.h"
 #include "ctl/watcher.h"
 
 #include <QCoreApplication>
@@ -96,8 +96,8 @@ int runWatch(const CtlOptions &o, LinkClient *client)
         return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
 
     Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatusBlock);
-    StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &watcher, &Watcher::stop);
+    dvs::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &watcher, &Watcher::stop);
     QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);
     watcher.start();
     return QCoreApplication::exec();

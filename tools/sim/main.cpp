@@ -1,6 +1,7 @@
 // dvs-module-sim: plays the DVS module on a serial port or a new
 // pseudo-terminal, printing one line per command received and, on exit, a
 // summary of what it sent.
+#include "console/stopsignals.h"
 #include "device/linesettings.h"
 #include "tools/sim/modulesimulator.h"
 #include "tools/sim/options.h"
@@ -12,12 +13,6 @@
 
 #ifdef DVS_SIM_HAS_PTY
 #include "tools/sim/ptyline.h"
-
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -27,35 +22,6 @@ void printLine(const QString &line)
     std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
     std::fflush(stdout);
 }
-
-#ifdef DVS_SIM_HAS_PTY
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the event loop, so the summary is printed.
-void quitOnSignals(QCoreApplication *app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
-    struct sigaction action {
-    };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-#else
-void quitOnSignals(QCoreApplication *) { } // the console's Ctrl+C ends the process
-#endif
 
 QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
 {
@@ -93,7 +59,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "dvs-module-sim: cannot open the line\n");
         return 1;
     }
-    quitOnSignals(&app);
+    // SIGINT and SIGTERM end the event loop, so the summary is printed.
+    dvs::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &app, &QCoreApplication::quit);
 
     sim::ModuleSimulator simulator(line, options.faults, options.seed);
     if (!options.quiet)

@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace ctl {
+namespace dvs {
 
 class StopSignals : public QObject
 {
@@ -25,4 +25,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace ctl
+} // namespace dvs

@@ -1,4 +1,4 @@
-#include "ctl/stopsignals.h"
+#include "console/stopsignals.h"
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-namespace ctl {
+namespace dvs {
 
 #ifdef Q_OS_UNIX
 
@@ -77,4 +77,4 @@ StopSignals::~StopSignals() = default;
 
 #endif
 
-} // namespace ctl
+} // namespace dvs
