@@ -144,14 +144,6 @@ void Widget::showPortClosed()
     ui->pushButton_2->setEnabled(false);
     ui->pushButton_3->setEnabled(false);
     ui->pushButton_4->setEnabled(false);
-    // A set or pump button pressed with no port open would show a state that
-    // no command made: they wait for an open port.
-    setCommandButtonsEnabled(false);
-    // Enter in a set-point box is a press of its row's "确定" (none while it is disabled).
-    connect(ui->spinBox, &SetPointSpinBox::submitted, ui->pushButton_5, &QPushButton::click);
-    connect(ui->spinBox_2, &SetPointSpinBox::submitted, ui->pushButton_6, &QPushButton::click);
-    connect(ui->spinBox_4, &SetPointSpinBox::submitted, ui->pushButton_11, &QPushButton::click);
-    connect(ui->spinBox_3, &SetPointSpinBox::submitted, ui->pushButton_9, &QPushButton::click);
     ui->pushButton_2->setChecked(false);
     refreshTimer.stop();
     setCommandButtonsEnabled(false);

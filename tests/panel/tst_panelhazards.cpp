@@ -208,6 +208,14 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Enter);
     QVERIFY(f.module.readFor(200).isEmpty());
+
+    // Opened again (after closing twice), Enter still sends the value once.
+    QVERIFY(f.openPort());
+    f.click("pushButton");
+    QVERIFY(f.openPort());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(f.module.readFor(300), dvs::commandFrame(dvs::setPointCode(dvs::Device::Raman), 12));
 }
 
 void TestPanelHazards::stepsStillChangeTheValue()
