@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLabel>
 #include "panel/setpointspinbox.h"
+#include "panel/valuelabel.h"
 
 #include "device/protocol.h"
 #include "ui_widget.h"
@@ -11,7 +11,7 @@ namespace panel {
 
 struct StatusDisplay {
     dvs::StatusField field;
-    QLabel *Ui::Widget::*label;
+    ValueLabel *Ui::Widget::*label;
     const char *debugLabel; // written to the debug channel with the number, or null
 };
 

@@ -49,6 +49,8 @@ CUSTOM_WIDGETS = [
     ("SetPointSpinBox", "QSpinBox", "panel/setpointspinbox.h"),
     # tells when its list is about to drop down, so the list can be refilled first
     ("PortComboBox", "QComboBox", "panel/portcombobox.h"),
+    # a status value's label: measures each text once, not on every picture
+    ("ValueLabel", "QLabel", "panel/valuelabel.h"),
 ]
 
 # (object name, text, checkable) of the bottom row's buttons
@@ -89,7 +91,7 @@ def status_pair(pair):
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
             f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}'
             '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
-            f'<item><widget class="QLabel" name="{value}">{string_prop("text", "")}</widget></item>'
+            f'<item><widget class="ValueLabel" name="{value}">{string_prop("text", "")}</widget></item>'
             '</layout></item>')
 
 

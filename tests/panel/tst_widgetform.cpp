@@ -1,5 +1,7 @@
 // The main window's form as an operator meets it: captions, cells, ranges,
 // latching buttons, focus order and the state right after it is built.
+#include <functional>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 
 #include "device/readingtable.h"
 #include "panel/statusdisplay.h"
+#include "panel/valuelabel.h"
 #include "panel/widget.h"
 #include "ui_widget.h"
 
@@ -85,6 +88,8 @@ private slots:
     void latchingButtons();
     void tabOrderFollowsCreation();
     void pairsShareWidthTwoToOne();
+    void valueLabelsMeasureAsPlainLabels();
+    void pairsFollowTheirValueAndTheWindow();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
@@ -449,6 +454,84 @@ void TestWidgetForm::pairsShareWidthTwoToOne()
         const double value = pair->itemAt(1)->geometry().width();
         QVERIFY2(qAbs(caption / value - 2.0) < 0.1, qPrintable(pair->objectName()));
     }
+}
+
+// The value labels keep the size hints of texts they have shown; whatever
+// changed in between (text, font, style sheet, margins), a value label must
+// report what a plain label with the same text and settings reports.
+void TestWidgetForm::valueLabelsMeasureAsPlainLabels()
+{
+    QWidget parent;
+    ValueLabel value(&parent);
+    QLabel plain(&parent);
+    const QString narrow = QStringLiteral("1 mA");
+    const QString wide = QStringLiteral("-12345.6 ℃");
+    const QVector<QPair<const char *, std::function<void(QLabel *)>>> steps = {
+        {"first text", [&](QLabel *l) { l->setText(narrow); }},
+        {"wider text", [&](QLabel *l) { l->setText(wide); }},
+        {"a text shown before", [&](QLabel *l) { l->setText(narrow); }},
+        {"bigger font", [](QLabel *l) { l->setFont(QFont(l->font().family(), 20)); }},
+        {"style sheet with padding",
+            [](QLabel *l) { l->setStyleSheet(QStringLiteral("padding: 5px; font-size: 9pt")); }},
+        {"the other text again", [&](QLabel *l) { l->setText(wide); }},
+        {"indent", [](QLabel *l) { l->setIndent(7); }},
+        {"margin", [](QLabel *l) { l->setMargin(3); }},
+        {"minimum size", [](QLabel *l) { l->setMinimumSize(0, 60); }},
+        {"no style sheet", [](QLabel *l) { l->setStyleSheet(QString()); }},
+        {"empty", [](QLabel *l) { l->clear(); }},
+    };
+    for (const auto &step : steps) {
+        step.second(&value);
+        step.second(&plain);
+        QCOMPARE(value.text(), plain.text());
+        QVERIFY2(value.sizeHint() == plain.sizeHint(), step.first);
+        QVERIFY2(value.minimumSizeHint() == plain.minimumSizeHint(), step.first);
+    }
+}
+
+// A value that changes width moves its pair's columns, as a plain label's
+// would, and the pairs keep following the window with their 2:1 stretch.
+void TestWidgetForm::pairsFollowTheirValueAndTheWindow()
+{
+    FormWindow f;
+    f.window.resize(1041, 427);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QVector<QLabel *> values;
+    for (const panel::StatusDisplay &display : panel::kStatusDisplays)
+        values.append(f.ui.*display.label);
+    auto showAll = [&values](const QString &text) {
+        for (QLabel *value : values)
+            value->setText(text);
+    };
+    auto wideEnough = [&values] {
+        for (QLabel *value : values) {
+            if (value->width() < value->fontMetrics().horizontalAdvance(value->text()))
+                return false;
+        }
+        return true;
+    };
+    auto twoToOne = [&f] {
+        for (QHBoxLayout *pair : f.ui.groupBox->findChildren<QHBoxLayout *>()) {
+            const double caption = pair->itemAt(0)->geometry().width();
+            const double value = pair->itemAt(1)->geometry().width();
+            if (qAbs(caption / value - 2.0) >= 0.1)
+                return false;
+        }
+        return true;
+    };
+    showAll(QStringLiteral("1 mA"));
+    showAll(QStringLiteral("-12345.678 mA"));
+    QTRY_VERIFY_WITH_TIMEOUT(wideEnough(), 10000);
+    showAll(QStringLiteral("2 mA"));
+    f.window.resize(2400, 427);
+    QTRY_VERIFY_WITH_TIMEOUT(twoToOne(), 10000);
+    const int narrowWidth = values.first()->width();
+    showAll(QStringLiteral("-12345.678 mA"));
+    f.window.resize(2600, 427);
+    QTRY_VERIFY_WITH_TIMEOUT(twoToOne() && values.first()->width() > narrowWidth, 10000);
+    f.window.resize(1041, 427);
+    QTRY_VERIFY_WITH_TIMEOUT(wideEnough() && f.window.width() > 1041, 10000);
 }
 
 void TestWidgetForm::initialState()
