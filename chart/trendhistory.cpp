@@ -20,6 +20,9 @@ qint64 floorTo(qint64 t, qint64 step)
 template<typename T> void TrendHistory::Ring<T>::push(const T &item)
 {
     if (items.size() < capacity) {
+        // Grown in steps as a vector would, but never past the capacity.
+        if (items.size() == items.capacity())
+            items.reserve(std::min(capacity, std::max<size_t>(1024, items.capacity() * 2)));
         items.push_back(item);
         return;
     }
@@ -44,6 +47,8 @@ void TrendHistory::append(qint64 t, const dvs::StatusReadings &values)
 {
     if (m_frames == 0)
         m_firstTime = t;
+    else if (t < m_lastTime - kClockStepMs)
+        shiftBy(t - m_lastTime);
     else
         t = std::max(t, m_lastTime);
     m_lastTime = t;
@@ -73,6 +78,21 @@ void TrendHistory::append(qint64 t, const dvs::StatusReadings &values)
         std::copy(frame.v, frame.v + kReadings, tier.open.hi);
         tier.hasOpen = true;
     }
+}
+
+// The clock was set back: what is kept moves with it, so that the view,
+// which ends at the clock's now, keeps showing the history before the step.
+void TrendHistory::shiftBy(qint64 delta)
+{
+    for (Frame &frame : m_raw.items)
+        frame.t += delta;
+    for (Tier &tier : m_tiers) {
+        for (Bucket &bucket : tier.ring.items)
+            bucket.start += delta;
+        tier.open.start += delta;
+    }
+    m_firstTime += delta;
+    m_lastTime += delta;
 }
 
 size_t TrendHistory::memoryBytes() const

@@ -35,9 +35,11 @@ public:
 
     explicit TrendHistory(QObject *parent = nullptr);
 
-    // One frame at wall-clock time t (ms since the epoch). A time earlier
-    // than the last one (the clock set back) counts as the last one, so that
-    // the history stays in order.
+    // One frame at wall-clock time t (ms since the epoch). A time a little
+    // earlier than the last one counts as the last one, so that the history
+    // stays in order; a step back of more than kClockStepMs (the clock set
+    // back) moves the whole history back by the step.
+    static constexpr qint64 kClockStepMs = 1000;
     void append(qint64 t, const dvs::StatusReadings &values);
 
     bool isEmpty() const { return m_rawSize == 0; }
@@ -87,6 +89,7 @@ private:
     template<typename T> void collect(const Ring<T> &ring, qint64 from, qint64 to, Columns *columns) const;
 
     qint64 oldestOf(int tier) const; // -1: the frames; the largest time when empty
+    void shiftBy(qint64 delta);
 
     Ring<Frame> m_raw;
     std::array<Tier, kTierCount> m_tiers;

@@ -129,12 +129,15 @@ int usageError(const QString &message)
     return kExitUsage;
 }
 
+// The longest time a Qt timer holds (its milliseconds are an int): 24 days.
+const double kMaxSeconds = 24 * 24 * 3600;
+
 // Seconds as a positive number ("0.2", "1", "3600") to milliseconds.
 bool parseSeconds(const QString &text, int *ms)
 {
     bool ok = false;
     const double seconds = QLocale::c().toDouble(text, &ok);
-    if (!ok || !(seconds > 0) || seconds > 24 * 3600 * 366)
+    if (!ok || !(seconds > 0) || seconds > kMaxSeconds)
         return false;
     *ms = qMax(1, qRound(seconds * 1000));
     return true;
@@ -262,11 +265,11 @@ int readWatchOptions(const Parser &p, CtlOptions *out)
 {
     const QCommandLineParser &parser = p.parser;
     if (!parseSeconds(parser.value(p.interval), &out->intervalMs))
-        return usageError(QStringLiteral("--interval takes a positive number of seconds"));
+        return usageError(QStringLiteral("--interval takes a positive number of seconds, at most 24 days"));
     if (parser.isSet(p.count) && !parseCount(parser.value(p.count), 1, &out->count))
         return usageError(QStringLiteral("--count takes a positive whole number"));
     if (parser.isSet(p.duration) && !parseSeconds(parser.value(p.duration), &out->durationMs))
-        return usageError(QStringLiteral("--duration takes a positive number of seconds"));
+        return usageError(QStringLiteral("--duration takes a positive number of seconds, at most 24 days"));
     out->listen = parser.isSet(p.listen);
     out->csvPath = parser.value(p.csv);
     if (parser.isSet(p.csv) && out->csvPath.isEmpty())
@@ -316,7 +319,7 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
     out->command = command->command;
     out->json = parser.isSet(p.json);
     if (!parseSeconds(parser.value(p.timeout), &out->timeoutMs))
-        return usageError(QStringLiteral("--timeout takes a positive number of seconds"));
+        return usageError(QStringLiteral("--timeout takes a positive number of seconds, at most 24 days"));
     if (!parseCount(parser.value(p.retries), 0, &out->retries))
         return usageError(QStringLiteral("--retries takes a whole number, 0 or more"));
     out->verify = command->command != Command::Set || !parser.isSet(p.noVerify);

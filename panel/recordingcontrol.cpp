@@ -1,6 +1,7 @@
 #include "panel/recordingcontrol.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,19 @@ RecordingControl::RecordingControl(QPushButton *button, const dvs::ReadingStream
     , m_choosePath(askWithSaveDialog)
 {
     connect(&m_recorder, &dvs::CsvRecorder::failed, this, &RecordingControl::sltFailed);
+}
+
+// The window is being destroyed and its button may be gone already: the
+// file is finished here, and a failure of its last write goes to the log.
+RecordingControl::~RecordingControl()
+{
+    disconnect(&m_recorder, nullptr, this, nullptr);
+    if (!m_recorder.isRecording())
+        return;
+    m_recorder.stop();
+    if (!m_recorder.errorString().isEmpty())
+        qWarning().noquote() << QStringLiteral("recording to %1 ended with an error: %2")
+                                    .arg(QDir::toNativeSeparators(m_recorder.path()), m_recorder.errorString());
 }
 
 QString RecordingControl::lastFolder()

@@ -26,6 +26,7 @@ public:
     using PathChooser = std::function<QString(QWidget *parent, const QString &proposedPath)>;
 
     RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window);
+    ~RecordingControl() override;
 
     void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
     dvs::CsvRecorder *recorder() { return &m_recorder; }

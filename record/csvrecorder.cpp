@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 #include "device/readingtable.h"
 
 #ifdef Q_OS_UNIX
@@ -48,19 +50,25 @@ QByteArray isoTime(const QDateTime &time)
 }
 
 // Pushes what the OS holds for the file to the medium, so that a power cut
-// loses no more than the buffer did.
-bool syncToMedium(QFile &file)
+// loses no more than the buffer did. A file that cannot be synced (a pipe to
+// another program, a device) has its rows with the reader already. On
+// failure, *error says why.
+bool syncToMedium(QFile &file, QString *error)
 {
 #if defined(Q_OS_LINUX)
-    return ::fdatasync(file.handle()) == 0;
+    const bool synced = ::fdatasync(file.handle()) == 0;
 #elif defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
+    const bool synced = ::fsync(file.handle()) == 0;
 #elif defined(Q_OS_WIN)
-    return ::_commit(file.handle()) == 0;
+    const bool synced = ::_commit(file.handle()) == 0;
 #else
     Q_UNUSED(file);
-    return true;
+    const bool synced = true;
 #endif
+    if (synced || errno == EINVAL)
+        return true;
+    *error = qt_error_string(errno);
+    return false;
 }
 
 } // namespace
@@ -143,11 +151,8 @@ void CsvRecorder::flush()
         return;
     const QByteArray bytes = m_buffer;
     m_buffer.clear();
-    if (!writeOut(bytes) || !syncToMedium(m_file)) {
-        if (m_error.isEmpty())
-            m_error = m_file.errorString();
+    if (!writeOut(bytes) || !syncToMedium(m_file, &m_error))
         fail();
-    }
 }
 
 // The whole of bytes or nothing: a write that stops short is cut back to the

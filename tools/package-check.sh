@@ -72,9 +72,11 @@ lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "package-check: FAIL: l
 
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 files=$(dpkg-query -L dvs-panel)
-if grep -qx /usr/bin/dvs-ctl <<<"$files"; then
-  /usr/bin/dvs-ctl --version
-fi
+for expected in /usr/bin/dvs-panel /usr/bin/dvs-ctl /usr/bin/dvs-module-sim /usr/share/man/man1/dvs-ctl.1.gz \
+  /usr/share/doc/dvs-panel/LICENSE /usr/share/doc/dvs-panel/README; do
+  grep -qx "$expected" <<<"$files" || { echo "package-check: FAIL: the package has no $expected" >&2; exit 1; }
+done
+/usr/bin/dvs-ctl --version
 /usr/bin/dvs-module-sim --help >/dev/null
 QT_QPA_PLATFORM=offscreen /usr/bin/dvs-panel --version
 

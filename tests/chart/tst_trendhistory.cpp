@@ -65,7 +65,8 @@ private slots:
     void columnsBoundThePoints();
     void memoryStaysBounded_data();
     void memoryStaysBounded();
-    void clockSetBackKeepsTheOrder();
+    void clockSetBack_data();
+    void clockSetBack();
 
 private:
     chart::TrendHistory m_eightHours;
@@ -169,6 +170,12 @@ void TestTrendHistory::memoryStaysBounded()
         chart::TrendHistory history;
         feed(&history, hours, stepMs);
         QVERIFY2(history.memoryBytes() <= limit, qPrintable(QString::number(history.memoryBytes())));
+        // No ring holds room beyond its capacity.
+        size_t designed = size_t(chart::TrendHistory::kRawCapacity) * sizeof(chart::TrendHistory::Frame);
+        for (int capacity : chart::TrendHistory::kTierCapacity)
+            designed += size_t(capacity) * sizeof(chart::TrendHistory::Bucket);
+        QVERIFY2(history.memoryBytes() <= designed,
+            qPrintable(QStringLiteral("%1 > %2").arg(history.memoryBytes()).arg(designed)));
 #ifndef __SANITIZE_ADDRESS__ // whose quarantine keeps freed memory resident
         const long grown = residentKb() - before;
         QVERIFY2(grown * 1024 <= long(limit), qPrintable(QStringLiteral("grew %1 kB").arg(grown)));
@@ -182,17 +189,39 @@ void TestTrendHistory::memoryStaysBounded()
     }
 }
 
-void TestTrendHistory::clockSetBackKeepsTheOrder()
+void TestTrendHistory::clockSetBack_data()
 {
+    QTest::addColumn<qint64>("stepMs");
+    QTest::addColumn<bool>("moved");
+    // A jitter of the clock keeps the last time; the clock set back moves the history with it.
+    QTest::newRow("half a second") << qint64(500) << false;
+    QTest::newRow("an hour") << kHourMs << true;
+}
+
+void TestTrendHistory::clockSetBack()
+{
+    QFETCH(qint64, stepMs);
+    QFETCH(bool, moved);
     chart::TrendHistory history;
+    feed(&history, 0.25, 1000); // a quarter of an hour at 1 Hz
+    const qint64 before = history.lastTime();
     dvs::StatusReadings values {};
-    history.append(kEnd, values);
     values.fill(5);
-    history.append(kEnd - 60'000, values); // the clock set back a minute
-    QCOMPARE(history.lastTime(), kEnd);
+    const qint64 now = before - stepMs;
+    history.append(now, values);
+    QCOMPARE(history.lastTime(), moved ? now : before);
+    QVERIFY(history.firstTime() <= history.lastTime());
+
+    // The live view of 10 min, ending at the clock's now, shows the frames
+    // before the step and the new one.
     chart::EnvelopeSeries series;
-    history.envelope(kEnd - 1000, kEnd + 1000, 2, &series);
-    QCOMPARE(maximumOf(series[0]), 5.0);
+    history.envelope(now + 1000 - 10 * 60'000, now + 1000, 600, &series);
+    QVERIFY2(series[0].size() >= 590, qPrintable(QString::number(series[0].size())));
+    QCOMPARE(series[0].first().y(), kBase);
+    double lowest = 1e300;
+    for (const QPointF &p : series[0])
+        lowest = std::min(lowest, p.y());
+    QCOMPARE(lowest, 5.0);
 }
 
 QTEST_MAIN(TestTrendHistory)

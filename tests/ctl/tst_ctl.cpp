@@ -210,6 +210,15 @@ void TstCtl::commands_data()
         << QStringList() << QStringList {"set", "laser", "12.7"} << kExitUsage << "^$"
         << "not \"12.7\""
         << "received 0 commands";
+    // Beyond what a timer holds the time once wrapped round to 1 ms.
+    QTest::newRow("watch --duration beyond 24 days: 64")
+        << QStringList() << QStringList {"watch", "--duration", "2500000"} << kExitUsage << "^$"
+        << "--duration .*at most 24 days"
+        << "received 0 commands";
+    QTest::newRow("status --timeout beyond 24 days: 64")
+        << QStringList() << QStringList {"status", "--timeout", "2500000"} << kExitUsage << "^$"
+        << "--timeout .*at most 24 days"
+        << "received 0 commands";
     QTest::newRow("pump on") << QStringList() << QStringList {"pump", "probe", "on"} << 0 << "^$"
                              << "^$"
                              << "^pump probe-edfa on$";

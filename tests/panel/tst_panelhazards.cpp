@@ -391,6 +391,19 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
     f.click("pushButton_3");
     QCOMPARE(other.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
     QVERIFY(back.readFor(100).isEmpty());
+
+    // Once the operator closes the other port, the panel does not open the
+    // device it lost earlier by itself: the wait ended with the operator's choice.
+    f.click("pushButton");
+    QVERIFY(!f.button("pushButton")->isChecked());
+    QTest::qWait(1500);
+    QVERIFY(!f.button("pushButton")->isChecked());
+    QCOMPARE(f.comboBox()->currentText(), other.devicePath());
+    f.click("pushButton");
+    QVERIFY(f.button("pushButton")->isChecked());
+    f.click("pushButton_3");
+    QCOMPARE(other.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
+    QVERIFY(back.readFor(100).isEmpty());
 }
 
 // The readings look stale when the module has been silent for 3 s under the

@@ -5,11 +5,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "panel/recordingcontrol.h"
 #include "tests/panel/panelfixture.h"
+#include "tests/support/filesizelimit.h"
 
 namespace {
 
@@ -71,6 +69,7 @@ private slots:
     void writeFailingMidwayStopsWithRowsIntact();
     void lostDeviceDoesNotStopTheRecording();
     void closingTheWindowFinishesTheFile();
+    void closingTheWindowWhenTheLastWriteFails();
 
 private:
     QTemporaryDir m_dir;
@@ -181,18 +180,12 @@ void TestRecording::writeFailingMidwayStopsWithRowsIntact()
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(chooser.answer).size(), 4, 10000);
     const QList<QByteArray> before = fileLines(chooser.answer);
 
-    // The file may grow by one more byte only, as on a full medium; SIGXFSZ
-    // ignored so that the write fails instead of ending the process.
-    rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = rlim_t(QFileInfo(chooser.answer).size() + 1);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    f.module.write(statusFrame(300));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.button("recordButton")->isChecked(), 10000);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        // The file may grow by one more byte only, as on a full medium.
+        FileSizeLimit limit(rlim_t(QFileInfo(chooser.answer).size() + 1));
+        f.module.write(statusFrame(300));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.button("recordButton")->isChecked(), 10000);
+    }
 
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
     QTRY_VERIFY(warningBox(f));
@@ -245,6 +238,33 @@ void TestRecording::closingTheWindowFinishesTheFile()
     QCOMPARE(lines.size(), 11);
     QCOMPARE(lines.last().split(',').at(1), QByteArray("25.9"));
     QVERIFY(lines.last().endsWith('\r'));
+}
+
+// The rows still buffered when the window closes cannot be written: the
+// window's parts are being destroyed, so the failure is logged, not shown,
+// and the rows written before stay whole.
+void TestRecording::closingTheWindowWhenTheLastWriteFails()
+{
+    PanelFixture f;
+    Chooser chooser {m_dir.filePath("closed-full.csv"), {}};
+    chooser.install(f);
+    QVERIFY(f.openPort());
+    f.click("recordButton");
+    f.module.write(statusFrame(250));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(chooser.answer).size(), 2, 10000);
+    const QList<QByteArray> before = fileLines(chooser.answer);
+
+    FileSizeLimit limit(rlim_t(QFileInfo(chooser.answer).size() + 1));
+    // Handed to the stream's consumers directly: buffered, with no turn of
+    // the event loop (and so no flush) before the window goes.
+    dvs::StatusSample sample;
+    sample.values.fill(30.0);
+    sample.received = QDateTime::currentDateTime();
+    emit f.window->readings()->statusReceived(sample);
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("recording to .*closed-full\\.csv ended with an error: .*too large")));
+    f.window.reset();
+    QCOMPARE(fileLines(chooser.answer), before);
 }
 
 QTEST_MAIN(TestRecording)

@@ -4,11 +4,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "device/readingtable.h"
 #include "record/csvrecorder.h"
+#include "tests/support/filesizelimit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,30 +41,6 @@ dvs::StatusSample sampleAt(const QDateTime &time, double base)
     return sample;
 }
 
-// Lowers the largest file this process may write, with SIGXFSZ ignored so
-// that a write beyond it fails with EFBIG instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int);
-};
-
 } // namespace
 
 class TestCsvRecorder : public QObject
@@ -81,6 +59,7 @@ private slots:
     void writeFailingMidwayKeepsWholeRows();
     void fullDeviceStopsTheRecording();
     void framesWhileIdleAreNotWritten();
+    void pipeToAnotherProgramKeepsRecording();
 };
 
 void TestCsvRecorder::headerNamesEveryReadingWithItsUnit()
@@ -281,6 +260,38 @@ void TestCsvRecorder::framesWhileIdleAreNotWritten()
     QVERIFY(recorder.start(path, &stream));
     recorder.stop();
     QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF") + dvs::CsvRecorder::headerRow());
+}
+
+// A named pipe read by another program (a live plot, a logger) cannot be
+// synced to a medium; its rows are with the reader, and recording goes on.
+void TestCsvRecorder::pipeToAnotherProgramKeepsRecording()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("live.csv"));
+    QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK); // so that the writer's open does not wait
+    QVERIFY(reader >= 0);
+    QByteArray received;
+    auto rowsReceived = [&] {
+        char bytes[4096];
+        ssize_t n = 0;
+        while ((n = ::read(reader, bytes, sizeof bytes)) > 0)
+            received.append(bytes, int(n));
+        return received.count("\r\n");
+    };
+
+    dvs::ReadingStream stream;
+    dvs::CsvRecorder recorder;
+    QSignalSpy failed(&recorder, &dvs::CsvRecorder::failed);
+    QVERIFY(recorder.start(QFile::decodeName(path), &stream));
+    stream.feed(statusFrame({{7, 253}}));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsReceived(), 2, 5000); // the header and a row, flushed and synced
+    stream.feed(statusFrame({{7, 254}}));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsReceived(), 3, 5000);
+    QVERIFY(recorder.isRecording());
+    QCOMPARE(failed.count(), 0);
+    recorder.stop();
+    ::close(reader);
 }
 
 QTEST_MAIN(TestCsvRecorder)
