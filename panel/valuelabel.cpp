@@ -1,10 +1,43 @@
 #include "panel/valuelabel.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTextDocument>
+
 namespace {
 
-// A reading shows a few hundred texts at most in the usual run of a module;
-// the bound only keeps a drifting value from growing the table for ever.
+// Bounds the kept hints; readings come back to far fewer texts than this.
 const int kMaxKeptTexts = 1024;
+
+// What stands next to a digit in a reading's text ("-1.5e+06 mA").
+const QString kDigits = QStringLiteral("0123456789");
+const QString kNeighbours = kDigits + QStringLiteral(".-+e ");
+
+// True when swapping one digit for another never changes a text's width in
+// this font: every digit has the same advance, and no pair of a digit and
+// what may stand beside it is kerned differently from the same pair with a
+// zero. Measured once per font for all labels.
+bool digitsAlike(const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QString fontKey = font.key() + QLatin1Char('/') + QString::number(QFontInfo(font).pixelSize());
+    const auto found = known.constFind(fontKey);
+    if (found != known.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
+    bool alike = true;
+    for (const QChar digit : kDigits) {
+        for (const QChar next : kNeighbours) {
+            const QString pair = QString(digit) + next;
+            const QString reversed = QString(next) + digit;
+            alike = alike &&
+                metrics.horizontalAdvance(pair) == metrics.horizontalAdvance(QLatin1Char('0') + QString(next)) &&
+                metrics.horizontalAdvance(reversed) == metrics.horizontalAdvance(QString(next) + QLatin1Char('0'));
+        }
+    }
+    known.insert(fontKey, alike);
+    return alike;
+}
 
 } // namespace
 
@@ -24,13 +57,30 @@ const ValueLabel::Hints &ValueLabel::hints() const
     if (!(now == m_measuredWith)) {
         m_hints.clear();
         m_measuredWith = now;
+        m_digitsAlike = digitsAlike(now.font);
     }
-    auto found = m_hints.constFind(text());
+    const QString textKey = key(text());
+    auto found = m_hints.constFind(textKey);
     if (found != m_hints.constEnd())
         return *found;
     if (m_hints.size() >= kMaxKeptTexts)
         m_hints.clear();
-    return *m_hints.insert(text(), {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    return *m_hints.insert(textKey, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+}
+
+// The text with its digits as zeros where the font draws all digits alike
+// (and the text is plain: in rich text a digit may stand in markup).
+QString ValueLabel::key(const QString &text) const
+{
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    if (!m_digitsAlike || !plain)
+        return text;
+    QString key = text;
+    for (QChar &c : key) {
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            c = QLatin1Char('0');
+    }
+    return key;
 }
 
 ValueLabel::Measure ValueLabel::measure() const

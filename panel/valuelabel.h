@@ -6,10 +6,13 @@
 // A value label of the status group: a QLabel that keeps the size hints of
 // the texts it has shown. A QLabel forgets its hints with every new text and
 // measures the next one three times over (preferred size, one-line height,
-// narrowest width), each a full text layout; with a reading changing on
-// every picture that was a quarter of the window's painting work. Readings
-// come back to the same few texts, so each text is measured once, by QLabel
-// itself, and the layout sees exactly the sizes a plain label reports.
+// narrowest width), each a full text layout; with the readings changing on
+// every picture that was a quarter of the window's painting work.
+// The hints are QLabel's own, measured once per text. Where the label's font
+// draws every digit alike (the same advance, no kerning against a digit, as
+// in the usual UI fonts with tabular figures) two readings that differ only
+// in their digits take the same room, so they share one measurement; with
+// any other font each text is measured on its own.
 class ValueLabel : public QLabel
 {
     Q_OBJECT
@@ -42,7 +45,9 @@ private:
 
     const Hints &hints() const;
     Measure measure() const;
+    QString key(const QString &text) const;
 
     mutable QHash<QString, Hints> m_hints;
     mutable Measure m_measuredWith;
+    mutable bool m_digitsAlike = false;
 };
