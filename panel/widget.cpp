@@ -91,7 +91,11 @@ Widget::Widget(QWidget *parent)
     new WindowPlacement(this);
 }
 
-Widget::~Widget() { delete ui; }
+Widget::~Widget()
+{
+    delete m_trend; // it draws from the history, which goes with the other children
+    delete ui;
+}
 
 dvs::ReadingStream *Widget::readings() const { return cmdServer->readings(); }
 
@@ -106,7 +110,7 @@ void Widget::setUpSupportLink()
 
 void Widget::on_pushButton_clicked(bool checked)
 {
-    m_reconnect->stop(); // the operator takes over from a wait for a replugged device
+    endReconnectWait(); // the operator takes over from a wait for a replugged device
     cmdServer->setPortName(ui->comboBox->currentText());
     if (!checked) {
         showPortClosed();
@@ -191,6 +195,16 @@ void Widget::sltDeviceBack(const QString &portName)
     tellOperator(text);
 }
 
+// The notice that promised to reopen the lost device goes with the wait.
+void Widget::endReconnectWait()
+{
+    if (!m_reconnect->isWatching())
+        return;
+    m_reconnect->stop();
+    if (m_notice)
+        m_notice->hide();
+}
+
 // Told in a box that does not block the window; a newer message replaces an older one.
 void Widget::tellOperator(const QString &text)
 {
@@ -261,7 +275,7 @@ void Widget::on_trendButton_clicked()
 void Widget::on_comboBox_activated(const QString &arg1)
 {
     if (arg1 != m_reconnect->portName())
-        m_reconnect->stop(); // the operator chose another port: no more waiting for the lost one
+        endReconnectWait(); // the operator chose another port: no more waiting for the lost one
     cmdServer->setPortName(arg1);
 }
 

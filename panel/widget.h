@@ -72,6 +72,7 @@ private:
     void setCommandButtonsEnabled(bool enabled);
     void sendSetPoint(SetPointSpinBox *box, void (CmdServer::*sender)(quint16));
     void tellOperator(const QString &text);
+    void endReconnectWait();
     void showInLog(const QString &text);
     void schedulePaint();
     void showStatus(const dvs::StatusReadings &readings);

@@ -381,9 +381,12 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
     first->closeMaster();
     QVERIFY(device.unplug());
     QTRY_VERIFY_WITH_TIMEOUT(!f.button("pushButton")->isChecked(), 3000);
+    QVERIFY(!f.noticeText().isEmpty());
     f.comboBox()->setCurrentIndex(f.comboBox()->findText(other.devicePath()));
     f.click("pushButton");
     QVERIFY(f.button("pushButton")->isChecked());
+    // The notice promising to reopen the lost device goes with the wait.
+    QCOMPARE(f.noticeText(), QString());
 
     PtyModule back;
     QVERIFY(device.plugInto(back));
