@@ -15,6 +15,7 @@
 #include "device/protocol.h"
 #include "device/readingtable.h"
 #include "panel/apptheme.h"
+#include "panel/fontsubstitutes.h"
 #include "panel/openfailure.h"
 #include "panel/panelsettings.h"
 #include "panel/portlist.h"
@@ -46,6 +47,7 @@ Widget::Widget(QWidget *parent)
     // A QWidget subclass draws its style-sheet background and border only when
     // asked to; without this the theme's window frame would not show.
     setAttribute(Qt::WA_StyledBackground);
+    panel::substituteMissingWindowsFonts();
     // Without the theme in the bundle the toolkit's own look stays.
     panel::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
     setUpSupportLink();

@@ -40,7 +40,7 @@ start_panel() {
 stop_panel() { kill "$panel_pid" 2>/dev/null || true; wait "$panel_pid" 2>/dev/null || true; }
 
 # Points inside the widgets, from the window's top-left corner, at the form's
-# natural size. The bottom row stands lower under zh_CN, whose CJK font is taller.
+# natural size (the same under every locale).
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
 row=329
 open_chosen_port() { click 150 "$row"; } # 打开串口
@@ -50,7 +50,6 @@ shot_screen() { import -window root "$1"; }
 # 1. The Chinese-locale window with live readings.
 dvs_start_sim "$work/sim1.out" --quiet
 pids+=("$dvs_sim_pid")
-row=357
 start_panel "$dvs_sim_pty" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 open_chosen_port
 click 322 "$row" # 单次刷新
@@ -74,7 +73,6 @@ lock=/run/lock/LCK..${dvs_sim_pty#/dev/}
 lock=${lock//pts\//pts_}
 printf '%s\ndvs-module-sim\n%s\n' "$dvs_sim_pid" "$(hostname)" >"$lock"
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work" "$lock"' EXIT
-row=329
 start_panel "$dvs_sim_pty" LANG=C.UTF-8 LC_ALL=C.UTF-8
 open_chosen_port
 sleep 0.5

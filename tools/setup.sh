@@ -10,10 +10,11 @@ PACKAGES=(
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # the trend chart: Qwt, and the two Qt modules its pkg-config file asks for
   libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
-  # bundled assets: Qt's own Chinese translation, a CJK font to show the captions
-  qttranslations5-l10n fonts-wqy-microhei
-  # under a Chinese locale fontconfig gives the captions' family a CJK font; this one has a
-  # "℃" that draws (WenQuanYi Micro Hei's is empty); and the locales the glyph test runs in
+  # bundled assets: Qt's own Chinese translation; the stand-ins for the Windows font the
+  # window asks for: a Latin font that draws "℃" and a compact CJK font for the captions
+  qttranslations5-l10n fonts-dejavu-core fonts-wqy-microhei
+  # a CJK font with a "℃" that draws, where the stand-ins are missing; and the locales the
+  # glyph test runs in
   fonts-noto-cjk locales
   # tests, screenshots, fuzzing and benchmarks
   xvfb xdotool imagemagick libx11-dev

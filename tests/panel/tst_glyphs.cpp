@@ -2,14 +2,20 @@
 // in (CTest runs it under C, C.UTF-8, zh_CN.UTF-8 and en_US.UTF-8): the
 // font that the style sheet's family resolves to under that locale must
 // hold each glyph with ink in it. Under zh_CN.UTF-8 fontconfig picks a CJK
-// font for the sheet's family, and one such font has an empty "℃".
+// font for the sheet's family, and one such font has an empty "℃"; another
+// has lines so tall that the window outgrows its opening size.
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
+#include "device/protocol.h"
 #include "device/readingtable.h"
 #include "panel/widget.h"
 
@@ -60,6 +66,7 @@ class TestGlyphs : public QObject
 private slots:
     void runsUnderTheLocaleAsked();
     void everyCaptionAndUnitDraws();
+    void logShowsAStatusFrameWhole();
 };
 
 void TestGlyphs::runsUnderTheLocaleAsked()
@@ -107,6 +114,29 @@ void TestGlyphs::everyCaptionAndUnitDraws()
     for (const QString &unit : units)
         check(valueLabel, unit + QStringLiteral("0123456789.-"));
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("no ink: ") + failures.join(QStringLiteral(", "))));
+}
+
+// At the size the window opens at, the log box shows a whole status frame
+// (106 hex digits) without scrolling, whatever font the locale resolves to.
+void TestGlyphs::logShowsAStatusFrameWhole()
+{
+    Widget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(1041, 427)); // nothing in it needs more room
+    auto *log = window.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(log);
+    log->setPlainText(QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, QByteArray(46, '\x5a')).toHex()));
+    QTest::qWait(50); // the document is laid out on the next turn
+    // Every line of the text in view; the document's bottom margin may be cut.
+    const int lines = log->document()->firstBlock().layout()->lineCount();
+    const int needed = int(log->document()->documentMargin()) + lines * QFontMetrics(log->font()).lineSpacing();
+    QVERIFY2(log->viewport()->height() >= needed,
+        qPrintable(QStringLiteral("the log box is %1 px high, its %2 lines need %3 px (font %4)")
+                       .arg(log->viewport()->height())
+                       .arg(lines)
+                       .arg(needed)
+                       .arg(QFontInfo(log->font()).family())));
 }
 
 QTEST_MAIN(TestGlyphs)

@@ -1,0 +1,54 @@
+#include "panel/fontsubstitutes.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace panel {
+
+namespace {
+
+QString firstInstalled(const QFontDatabase &database, std::initializer_list<const char *> families)
+{
+    for (const char *family : families) {
+        if (database.hasFamily(QLatin1String(family)))
+            return QLatin1String(family);
+    }
+    return QString();
+}
+
+} // namespace
+
+void substituteMissingWindowsFonts()
+{
+    const QStringList windowsNames {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")};
+    const QFontDatabase database;
+    for (const QString &name : windowsNames) {
+        if (database.hasFamily(name))
+            return;
+    }
+    const QString latin = firstInstalled(database, {"DejaVu Sans", "Liberation Sans", "Noto Sans"});
+    if (latin.isEmpty())
+        return;
+    QStringList standIns {latin};
+    // WenQuanYi's own "℃" is empty; the Latin font before it draws that one.
+    const QString chinese = firstInstalled(database, {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+    if (!chinese.isEmpty())
+        standIns << chinese;
+    for (const QString &name : windowsNames)
+        QFont::insertSubstitutions(name, standIns);
+    // The rest of the window (buttons, boxes, titles) writes in the platform's
+    // font, whose Chinese fallback fontconfig also picks by the locale.
+    if (chinese.isEmpty())
+        return;
+    QFont font = QApplication::font();
+    if (font.families().contains(chinese))
+        return;
+    font.setFamilies({font.family(), chinese});
+    QApplication::setFont(font);
+}
+
+} // namespace panel
