@@ -13,10 +13,10 @@ const int kMaxKeptTexts = 1024;
 const QString kDigits = QStringLiteral("0123456789");
 const QString kNeighbours = kDigits + QStringLiteral(".-+e ");
 
-// True when swapping one digit for another never changes a text's width in
-// this font: every digit has the same advance, and no pair of a digit and
-// what may stand beside it is kerned differently from the same pair with a
-// zero. Measured once per font for all labels.
+// True when swapping one digit for another, between the neighbours above,
+// never changes a text's width in this font: each pair of a digit and a
+// neighbour is as wide as the same pair with a zero (the digits share one
+// advance and none is kerned apart). Measured once per font for all labels.
 bool digitsAlike(const QFont &font)
 {
     static QHash<QString, bool> known;
@@ -49,23 +49,31 @@ QSize ValueLabel::sizeHint() const { return hints().preferred; }
 
 QSize ValueLabel::minimumSizeHint() const { return hints().minimum; }
 
-const ValueLabel::Hints &ValueLabel::hints() const
+ValueLabel::Hints ValueLabel::hints() const
 {
     // Polishing (the style sheet) settles the font and frame first, as QLabel does.
     ensurePolished();
     const Measure now = measure();
     if (!(now == m_measuredWith)) {
         m_hints.clear();
+        m_lastText.reset();
         m_measuredWith = now;
         m_digitsAlike = digitsAlike(now.font);
     }
-    const QString textKey = key(text());
+    // The layout asks for both hints in turn: the second question is the first's text.
+    const QString shown = text();
+    if (m_lastText && *m_lastText == shown)
+        return m_lastHints;
+    const QString textKey = key(shown);
     auto found = m_hints.constFind(textKey);
-    if (found != m_hints.constEnd())
-        return *found;
-    if (m_hints.size() >= kMaxKeptTexts)
-        m_hints.clear();
-    return *m_hints.insert(textKey, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    if (found == m_hints.constEnd()) {
+        if (m_hints.size() >= kMaxKeptTexts)
+            m_hints.clear();
+        found = m_hints.insert(textKey, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    }
+    m_lastText = shown;
+    m_lastHints = *found;
+    return m_lastHints;
 }
 
 // The text with its digits as zeros where the font draws all digits alike
@@ -76,9 +84,14 @@ QString ValueLabel::key(const QString &text) const
     if (!m_digitsAlike || !plain)
         return text;
     QString key = text;
-    for (QChar &c : key) {
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
-            c = QLatin1Char('0');
+    for (int i = 0; i < key.size(); ++i) {
+        if (!kDigits.contains(key.at(i)))
+            continue;
+        // Only the neighbours checked for the font may stand beside a digit.
+        if ((i > 0 && !kNeighbours.contains(key.at(i - 1))) ||
+            (i + 1 < key.size() && !kNeighbours.contains(key.at(i + 1))))
+            return text;
+        key[i] = QLatin1Char('0');
     }
     return key;
 }

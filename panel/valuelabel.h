@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QHash>
 #include <QLabel>
 
@@ -43,11 +45,13 @@ private:
         bool operator==(const Measure &other) const;
     };
 
-    const Hints &hints() const;
+    Hints hints() const;
     Measure measure() const;
     QString key(const QString &text) const;
 
     mutable QHash<QString, Hints> m_hints;
     mutable Measure m_measuredWith;
     mutable bool m_digitsAlike = false;
+    mutable std::optional<QString> m_lastText;
+    mutable Hints m_lastHints;
 };
