@@ -35,14 +35,14 @@ bool deviceHungUp(qintptr handle)
 CmdServer::CmdServer(QObject *parent)
     : QObject(parent)
     , serialPort(new QSerialPort(this))
-    , readingStream(new dvs::ReadingStream(this))
+    , m_readings(new dvs::ReadingStream(this))
     , portName(QStringLiteral("COM1"))
 {
     dvs::applyLineSettings(serialPort);
     serialPort->setPortName(QStringLiteral("COM5"));
     // Made first, so the decoded readings reach their consumers before the
     // raw frame reaches anyone who connects later.
-    connect(this, &CmdServer::sig_sendResponse, readingStream, &dvs::ReadingStream::feed);
+    connect(this, &CmdServer::sig_sendResponse, m_readings, &dvs::ReadingStream::feed);
     connect(serialPort, &QSerialPort::readyRead, this, &CmdServer::sltReadData);
     connect(serialPort, &QSerialPort::errorOccurred, this, &CmdServer::sltPortError);
 }
@@ -141,12 +141,12 @@ void CmdServer::sltPortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
-    if (!serialPort->isOpen() || portLossPending)
+    if (!serialPort->isOpen() || m_portLossPending)
         return;
     const bool manyErrors = error == QSerialPort::ReadError && errorsWithoutData();
     if (error == QSerialPort::ReadError && !manyErrors && !deviceHungUp(serialPort->handle()))
         return; // a shared line: the next bytes come with the next readyRead
-    portLossPending = true;
+    m_portLossPending = true;
     QString reason;
     if (error == QSerialPort::ResourceError)
         reason = tr("设备输入输出出错（%1）").arg(serialPort->errorString());
@@ -169,7 +169,7 @@ bool CmdServer::errorsWithoutData()
 
 void CmdServer::dropLostPort(const QString &reason)
 {
-    portLossPending = false;
+    m_portLossPending = false;
     m_barrenErrors = 0;
     if (!serialPort->isOpen())
         return; // closed by its owner meanwhile

@@ -43,7 +43,7 @@ public:
     // Bytes received and not yet handed out as a frame or dropped.
     int pendingBytes() const { return recvBuffer.buffered(); }
     // Every status and parameter frame of sig_sendResponse, decoded once.
-    dvs::ReadingStream *readings() const { return readingStream; }
+    dvs::ReadingStream *readings() const { return m_readings; }
 
     // Each writes one command frame; all but setLaserCurrent first drop any
     // unfinished reply, so it cannot be joined to the answer of this command.
@@ -79,10 +79,10 @@ private:
     bool errorsWithoutData();
 
     QSerialPort *serialPort;
-    dvs::ReadingStream *readingStream;
+    dvs::ReadingStream *m_readings;
     dvs::ResponseFramer recvBuffer;
     QString portName;
-    bool portLossPending = false;
+    bool m_portLossPending = false;
     // Read errors since the last byte arrived, counted within a short window:
     // a device that is gone fails every read at once and without end.
     int m_barrenErrors = 0;
