@@ -197,43 +197,15 @@ Failure LinkClient::finishWriting()
     return {kExitIoError, QStringLiteral("the command was not written (%1)").arg(m_link->portErrorString())};
 }
 
-// A switch rather than a table of member pointers: GCC's sanitizer build
-// warns that an index into such a table may be uninitialized.
 Failure LinkClient::setCurrent(dvs::Device device, quint16 milliamps)
 {
-    switch (device) {
-    case dvs::Device::Laser:
-        m_link->setLaserCurrent(milliamps);
-        break;
-    case dvs::Device::ProbeEdfa:
-        m_link->setProbeEdfaCurrent(milliamps);
-        break;
-    case dvs::Device::PulseEdfa:
-        m_link->setPulseEdfaCurrent(milliamps);
-        break;
-    case dvs::Device::Raman:
-        m_link->setRamanCurrent(milliamps);
-        break;
-    }
+    m_link->setCurrent(device, milliamps);
     return finishWriting();
 }
 
 Failure LinkClient::switchPump(dvs::Device device, bool on)
 {
-    switch (device) {
-    case dvs::Device::Laser:
-        m_link->switchLaserPump(on);
-        break;
-    case dvs::Device::ProbeEdfa:
-        m_link->switchProbeEdfaPump(on);
-        break;
-    case dvs::Device::PulseEdfa:
-        m_link->switchPulseEdfaPump(on);
-        break;
-    case dvs::Device::Raman:
-        m_link->switchRamanPump(on);
-        break;
-    }
+    m_link->switchPump(device, on);
     return finishWriting();
 }
 

@@ -118,11 +118,15 @@ void CmdServer::switchPulseEdfaPump(bool on) { switchPump(Device::PulseEdfa, on)
 void CmdServer::switchRamanPump(bool on) { switchPump(Device::Raman, on); }
 
 // The laser set-point is the one command that leaves an unfinished reply in place.
-void CmdServer::setLaserCurrent(quint16 value) { send(dvs::setPointCode(Device::Laser), value, BufferOnSend::Keep); }
+void CmdServer::setCurrent(Device device, quint16 value)
+{
+    send(dvs::setPointCode(device), value, device == Device::Laser ? BufferOnSend::Keep : BufferOnSend::Clear);
+}
 
-void CmdServer::setProbeEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::ProbeEdfa), value); }
-void CmdServer::setPulseEdfaCurrent(quint16 value) { send(dvs::setPointCode(Device::PulseEdfa), value); }
-void CmdServer::setRamanCurrent(quint16 value) { send(dvs::setPointCode(Device::Raman), value); }
+void CmdServer::setLaserCurrent(quint16 value) { setCurrent(Device::Laser, value); }
+void CmdServer::setProbeEdfaCurrent(quint16 value) { setCurrent(Device::ProbeEdfa, value); }
+void CmdServer::setPulseEdfaCurrent(quint16 value) { setCurrent(Device::PulseEdfa, value); }
+void CmdServer::setRamanCurrent(quint16 value) { setCurrent(Device::Raman, value); }
 void CmdServer::requestParameters() { send(dvs::kParameterQuery, 0); }
 void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
 

@@ -57,6 +57,9 @@ public:
     void setRamanCurrent(quint16 value);
     void requestParameters();
     void requestStatus();
+    // The same commands by device, for callers that hold one.
+    void switchPump(dvs::Device device, bool on);
+    void setCurrent(dvs::Device device, quint16 value);
 
     static quint16 crc16(const uchar *data, int length) { return dvs::crc16(data, length); }
 
@@ -73,7 +76,6 @@ public slots:
 private:
     enum class BufferOnSend { Clear, Keep };
     void send(quint8 code, quint16 value, BufferOnSend buffer = BufferOnSend::Clear);
-    void switchPump(dvs::Device device, bool on);
     void sltPortError(QSerialPort::SerialPortError error);
     void dropLostPort(const QString &reason);
     bool errorsWithoutData();

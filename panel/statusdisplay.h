@@ -6,6 +6,8 @@
 #include "device/protocol.h"
 #include "ui_widget.h"
 
+#include <iterator>
+
 // Where each decoded value of the module goes in the window.
 namespace panel {
 
@@ -39,17 +41,29 @@ inline constexpr StatusDisplay kStatusDisplays[] = {
     {dvs::StatusField::ModuleTemperature, &Ui::Widget::label_204, nullptr},
 };
 
-// The spin box that shows each device's current set-point.
+// The spin box that shows each device's current set-point, and the "确定"
+// button that sends what it holds.
 struct SetPointDisplay {
     dvs::Device device;
     SetPointSpinBox *Ui::Widget::*spinBox;
+    QPushButton *Ui::Widget::*setButton;
 };
 
 inline constexpr SetPointDisplay kSetPointDisplays[] = {
-    {dvs::Device::Laser, &Ui::Widget::spinBox},
-    {dvs::Device::ProbeEdfa, &Ui::Widget::spinBox_2},
-    {dvs::Device::PulseEdfa, &Ui::Widget::spinBox_4},
-    {dvs::Device::Raman, &Ui::Widget::spinBox_3},
+    {dvs::Device::Laser, &Ui::Widget::spinBox, &Ui::Widget::pushButton_5},
+    {dvs::Device::ProbeEdfa, &Ui::Widget::spinBox_2, &Ui::Widget::pushButton_6},
+    {dvs::Device::PulseEdfa, &Ui::Widget::spinBox_4, &Ui::Widget::pushButton_11},
+    {dvs::Device::Raman, &Ui::Widget::spinBox_3, &Ui::Widget::pushButton_9},
 };
+// Indexed by the device.
+static_assert(
+    [] {
+        for (size_t i = 0; i < std::size(kSetPointDisplays); ++i) {
+            if (size_t(kSetPointDisplays[i].device) != i)
+                return false;
+        }
+        return true;
+    }(),
+    "kSetPointDisplays is in the order of dvs::Device");
 
 } // namespace panel

@@ -59,10 +59,8 @@ Widget::Widget(QWidget *parent)
     // no command made: they wait for an open port.
     setCommandButtonsEnabled(false);
     // Enter in a set-point box is a press of its row's "确定" (none while it is disabled).
-    connect(ui->spinBox, &SetPointSpinBox::submitted, ui->pushButton_5, &QPushButton::click);
-    connect(ui->spinBox_2, &SetPointSpinBox::submitted, ui->pushButton_6, &QPushButton::click);
-    connect(ui->spinBox_4, &SetPointSpinBox::submitted, ui->pushButton_11, &QPushButton::click);
-    connect(ui->spinBox_3, &SetPointSpinBox::submitted, ui->pushButton_9, &QPushButton::click);
+    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays)
+        connect(ui->*display.spinBox, &SetPointSpinBox::submitted, ui->*display.setButton, &QPushButton::click);
 
     cmdServer = new CmdServer(this);
     connect(cmdServer, &CmdServer::sig_sendResponse, this, &Widget::processResponse);
@@ -281,22 +279,23 @@ void Widget::on_comboBox_activated(const QString &arg1)
     cmdServer->setPortName(arg1);
 }
 
-// Sends what the box shows when it is a whole number within range; otherwise
-// the box says why and nothing is sent.
-void Widget::sendSetPoint(SetPointSpinBox *box, void (CmdServer::*sender)(quint16))
+// Sends what the device's box shows when it is a whole number within range;
+// otherwise the box says why and nothing is sent.
+void Widget::sendSetPoint(dvs::Device device)
 {
+    SetPointSpinBox *box = ui->*panel::kSetPointDisplays[size_t(device)].spinBox;
     quint16 value = 0;
     if (box->takeValue(&value))
-        (cmdServer->*sender)(value);
+        cmdServer->setCurrent(device, value);
 }
 
-void Widget::on_pushButton_5_clicked() { sendSetPoint(ui->spinBox, &CmdServer::setLaserCurrent); }
+void Widget::on_pushButton_5_clicked() { sendSetPoint(dvs::Device::Laser); }
 
-void Widget::on_pushButton_6_clicked() { sendSetPoint(ui->spinBox_2, &CmdServer::setProbeEdfaCurrent); }
+void Widget::on_pushButton_6_clicked() { sendSetPoint(dvs::Device::ProbeEdfa); }
 
-void Widget::on_pushButton_11_clicked() { sendSetPoint(ui->spinBox_4, &CmdServer::setPulseEdfaCurrent); }
+void Widget::on_pushButton_11_clicked() { sendSetPoint(dvs::Device::PulseEdfa); }
 
-void Widget::on_pushButton_9_clicked() { sendSetPoint(ui->spinBox_3, &CmdServer::setRamanCurrent); }
+void Widget::on_pushButton_9_clicked() { sendSetPoint(dvs::Device::Raman); }
 
 // The link's stream has already decoded the frame (it is connected first);
 // this slot keeps the hex log and the parameter frame's debug line, and

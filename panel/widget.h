@@ -13,7 +13,6 @@ class PortList;
 class QMessageBox;
 class QPushButton;
 class ReconnectWatcher;
-class SetPointSpinBox;
 class StaleMarker;
 namespace panel {
 class RecordingControl;
@@ -70,7 +69,7 @@ private:
     void showPortOpen();
     void showPortClosed();
     void setCommandButtonsEnabled(bool enabled);
-    void sendSetPoint(SetPointSpinBox *box, void (CmdServer::*sender)(quint16));
+    void sendSetPoint(dvs::Device device);
     void tellOperator(const QString &text);
     void endReconnectWait();
     void showInLog(const QString &text);
