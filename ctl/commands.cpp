@@ -7,9 +7,9 @@
 #include "ctl/linkclient.h"
 #include "ctl/output.h"
 #include "ctl/watcher.h"
+#include "device/portaccess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSerialPortInfo>
 
 #include <cstdio>
@@ -30,8 +30,7 @@ int runPorts(const CtlOptions &o)
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         rows.append(portRow(info));
     // Devices the system does not list (pseudo-terminals, unusual drivers), by path.
-    const QStringList extra = qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    for (const QString &path : extra)
+    for (const QString &path : dvs::extraPortPaths())
         rows.append({path, {}, {}, {}, {}});
     for (const PortRow &row : rows)
         printResult(o.json ? jsonPort(row) : humanPort(row));

@@ -1,6 +1,7 @@
 #include "ctl/output.h"
 
 #include "ctl/devicenames.h"
+#include "device/portaccess.h"
 #include "device/readingtable.h"
 
 #include <QJsonDocument>
@@ -92,13 +93,7 @@ QString csvRow(const dvs::StatusSample &sample)
 
 PortRow portRow(const QSerialPortInfo &info)
 {
-    PortRow row {info.portName(), info.description(), info.manufacturer(), QString(), info.serialNumber()};
-    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-        row.vidPid = QStringLiteral("%1:%2")
-                         .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                         .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-    }
-    return row;
+    return {info.portName(), info.description(), info.manufacturer(), dvs::vidPid(info), info.serialNumber()};
 }
 
 QString humanPort(const PortRow &row)

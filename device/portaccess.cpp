@@ -1,6 +1,8 @@
 #include "device/portaccess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSerialPortInfo>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -67,6 +69,20 @@ bool accessDenied(const QString &location)
 #endif
 
 } // namespace
+
+QStringList extraPortPaths()
+{
+    return qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+}
+
+QString vidPid(const QSerialPortInfo &info)
+{
+    if (!info.hasVendorIdentifier() || !info.hasProductIdentifier())
+        return QString();
+    return QStringLiteral("%1:%2")
+        .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+        .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+}
 
 QString portSystemLocation(const QString &name)
 {

@@ -1,4 +1,4 @@
-// Why a serial port would not open, in terms a user can act on: the device is
+// Which serial ports there are beyond the system's list, and why one would not open, in terms a user can act on: the device is
 // missing, the user lacks permission (and which group owns the device), or
 // another program holds it (and which, when its lock file names it).
 // QSerialPort reports a foreign lock, an exclusive open elsewhere and a
@@ -7,12 +7,23 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
+
+class QSerialPortInfo;
 
 namespace dvs {
 
 // The device a port name stands for: "ttyUSB0" and "pts/3" live under /dev,
 // a path stays as it is (on Windows the name itself).
 QString portSystemLocation(const QString &name);
+
+// The device paths named in DVS_EXTRA_PORTS, separated as in PATH:
+// pseudo-terminals and unusual drivers, which no system port list includes.
+QStringList extraPortPaths();
+
+// A USB adapter's identifiers as "vvvv:pppp" in hexadecimal; empty when the
+// port does not report both.
+QString vidPid(const QSerialPortInfo &info);
 
 struct PortOpenFailure {
     enum Kind { NotFound, NoPermission, Busy, Other };

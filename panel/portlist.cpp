@@ -1,10 +1,10 @@
 #include "panel/portlist.h"
 
 #include <QAbstractItemView>
-#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include "device/portaccess.h"
 #include "panel/portcombobox.h"
 
 namespace {
@@ -28,12 +28,8 @@ QString toolTipFor(const QString &description, const QString &manufacturer, cons
 
 QString toolTipFor(const QSerialPortInfo &info)
 {
-    QString ids;
-    if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-        ids = QStringLiteral("%1:%2")
-                  .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                  .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-    return toolTipFor(info.description(), info.manufacturer(), ids, info.serialNumber(), info.systemLocation());
+    return toolTipFor(
+        info.description(), info.manufacturer(), dvs::vidPid(info), info.serialNumber(), info.systemLocation());
 }
 
 QList<Entry> presentPorts()
@@ -41,7 +37,7 @@ QList<Entry> presentPorts()
     QList<Entry> entries;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         entries.append({info.portName(), toolTipFor(info)});
-    for (const QString &path : PortList::extraPorts()) {
+    for (const QString &path : dvs::extraPortPaths()) {
         if (QFileInfo::exists(path))
             entries.append(
                 {path, toolTipFor(PortList::tr("DVS_EXTRA_PORTS 中的设备"), QString(), QString(), QString(), path)});
@@ -71,11 +67,6 @@ PortList::PortList(PortComboBox *box, QObject *parent)
     connect(m_box, &PortComboBox::popupAboutToShow, this, &PortList::refresh);
     refresh();
     m_timer.start();
-}
-
-QStringList PortList::extraPorts()
-{
-    return qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
 }
 
 void PortList::setPortOpen(bool open)

@@ -24,8 +24,6 @@ public:
     // Makes the entry current if the list has it; false otherwise.
     bool select(const QString &name);
 
-    static QStringList extraPorts();
-
 private:
     PortComboBox *m_box;
     QTimer m_timer;
