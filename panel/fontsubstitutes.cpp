@@ -40,14 +40,13 @@ void substituteMissingWindowsFonts()
         standIns << chinese;
     for (const QString &name : windowsNames)
         QFont::insertSubstitutions(name, standIns);
-    // The rest of the window (buttons, boxes, titles) writes in the platform's
-    // font, whose Chinese fallback fontconfig also picks by the locale.
-    if (chinese.isEmpty())
-        return;
+    // The rest of the window (buttons, boxes, the chart's titles) writes in
+    // the platform's font, whose fallbacks fontconfig also picks by the
+    // locale: the same stand-ins go behind it, "℃" before the Chinese text.
     QFont font = QApplication::font();
-    if (font.families().contains(chinese))
+    if (font.families().contains(latin))
         return;
-    font.setFamilies({font.family(), chinese});
+    font.setFamilies(QStringList {font.family()} + standIns);
     QApplication::setFont(font);
 }
 

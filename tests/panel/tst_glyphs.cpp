@@ -4,7 +4,9 @@
 // hold each glyph with ink in it. Under zh_CN.UTF-8 fontconfig picks a CJK
 // font for the sheet's family, and one such font has an empty "℃"; another
 // has lines so tall that the window outgrows its opening size.
+#include <QApplication>
 #include <QGroupBox>
+#include <QPainter>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +69,7 @@ private slots:
     void runsUnderTheLocaleAsked();
     void everyCaptionAndUnitDraws();
     void logShowsAStatusFrameWhole();
+    void applicationFontDrawsEveryUnit();
 };
 
 void TestGlyphs::runsUnderTheLocaleAsked()
@@ -137,6 +140,34 @@ void TestGlyphs::logShowsAStatusFrameWhole()
                        .arg(lines)
                        .arg(needed)
                        .arg(QFontInfo(log->font()).family())));
+}
+
+// Widgets outside the style sheet's label rule (the trend chart's axis
+// titles, buttons, the toolkit's dialogs) write in the application font,
+// which must draw every unit too.
+void TestGlyphs::applicationFontDrawsEveryUnit()
+{
+    Widget window; // sets the application's fonts up
+    QSet<QString> units;
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        units.insert(QString::fromUtf8(info.unit));
+    QStringList failures;
+    for (const QString &unit : units) {
+        for (const QChar c : unit) {
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(QApplication::font());
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, QString(c));
+            painter.end();
+            if (inkPixels(image) == 0)
+                failures << QStringLiteral("%1 (U+%2)").arg(c).arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    QVERIFY2(failures.isEmpty(),
+        qPrintable(QStringLiteral("no ink in %1: ").arg(QFontInfo(QApplication::font()).family()) +
+            failures.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestGlyphs)
