@@ -61,3 +61,28 @@ dvs_start_sim() {
   done
   [ -e "$dvs_sim_pty" ]
 }
+
+# Points inside the panel's widgets, from its window's top-left corner, at
+# the form's natural size (1041 × 427, the same under every locale).
+declare -A dvs_panel_points=(
+  [portList]="57 329" [open]="150 329" [autoRefresh]="236 329" [refresh]="322 329"
+  [params]="408 329" [trend]="581 329"
+  [laserPump]="459 243" [ramanPump]="459 276" [probePump]="953 243" [pulsePump]="953 276"
+)
+
+# dvs_click_panel WINDOW NAME [PAUSE]: clicks the widget NAME (of
+# dvs_panel_points) in the panel's window, then waits PAUSE s (default 0.3).
+dvs_click_panel() {
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$1" ${dvs_panel_points[$2]} click 1
+  sleep "${3:-0.3}"
+}
+
+# dvs_choose_last_port WINDOW: picks the last entry of the panel's port list
+# (the extra ports come last). Keys reach the list only with the focus.
+dvs_choose_last_port() {
+  xdotool windowfocus --sync "$1"
+  dvs_click_panel "$1" portList
+  xdotool key End Return
+  sleep 0.3
+}

@@ -6,8 +6,7 @@
 # under Xvfb and exits 0 when its window is closed, and a purge leaves
 # nothing of the package in /usr. Needs root (or sudo) for apt.
 #   tools/package-check.sh             (build-package/)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/lib.sh"
 
 # The window part, run by the script itself under xvfb-run (see below).
 if [ "${1:-}" = "--drive-window" ]; then
@@ -24,14 +23,9 @@ if [ "${1:-}" = "--drive-window" ]; then
   win=$(timeout 30 xdotool search --sync --onlyvisible --name 'DVS上位机软件' | head -n1 || true)
   [ -n "$win" ] || { echo "package-check: FAIL: no window" >&2; exit 1; }
   sleep 1 # the first paint
-  # Points inside the bottom row's widgets, from the window's top-left corner.
-  click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.5; }
-  xdotool windowfocus --sync "$win"
-  click 57 329 # the port list: the simulator's device is its last entry
-  xdotool key End Return
-  sleep 0.5
-  click 150 329 # 打开串口
-  click 322 329 # 单次刷新
+  dvs_choose_last_port "$win" # the simulator's device
+  dvs_click_panel "$win" open 0.5
+  dvs_click_panel "$win" refresh 0.5
   for _ in $(seq 100); do grep -q "query status" "$sim_log" && break; sleep 0.1; done
   if ! grep -q "query status" "$sim_log"; then
     echo "package-check: FAIL: the simulator got no status query; it printed:" >&2
@@ -80,7 +74,7 @@ done
 /usr/bin/dvs-module-sim --help >/dev/null
 QT_QPA_PLATFORM=offscreen /usr/bin/dvs-panel --version
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --drive-window "$PWD/$dir/tools/xclose/xclose"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$DVS_SCRIPT" --drive-window "$PWD/$dir/tools/xclose/xclose"
 
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq dvs-panel >/dev/null
 left=()

@@ -25,25 +25,19 @@ trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
 win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
 sleep 1 # the first paint
 
-# Points inside the panel's widgets at its natural size (as in screenshot-panel.sh).
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
-xdotool windowfocus --sync "$win"
-click 57 329 # the port list
-xdotool key End Return
-sleep 0.3
-click 150 329 # 打开串口
-click 408 329 # 获取参数
-click 236 329 # 实时刷新
-click 581 329 # 趋势图
+dvs_choose_last_port "$win"
+dvs_click_panel "$win" open
+dvs_click_panel "$win" params
+dvs_click_panel "$win" autoRefresh
+dvs_click_panel "$win" trend
 chart=$(xdotool search --sync --onlyvisible --name "趋势图" | tail -n1)
 xdotool windowmove --sync "$chart" 1100 0 # beside the panel, whose buttons are clicked on
 
 # A pump at the start and then one per step, so that the curves move.
-pumps=("459 243" "459 276" "953 243" "953 276") # laser, Raman, probe EDFA, pulse EDFA
+pumps=(laserPump ramanPump probePump pulsePump)
 step=$((minutes * 60 / ${#pumps[@]}))
-for p in "${pumps[@]}"; do
-  # shellcheck disable=SC2086
-  click $p
+for pump in "${pumps[@]}"; do
+  dvs_click_panel "$win" "$pump"
   sleep "$step"
 done
 eval "$(xdotool getwindowgeometry --shell "$chart")" # X, Y, WIDTH, HEIGHT

@@ -27,18 +27,12 @@ trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
 win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
 sleep 1 # the first paint
 
-# Points inside the widgets, from the window's top-left corner; the form's
-# layout puts them there at its natural size.
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
-xdotool windowfocus --sync "$win" # keys reach the combo box's list only with focus
-click 57 329                      # the port list
-xdotool key End Return
-sleep 0.3
-click 150 329 # 打开串口
-click 408 329 # 获取参数
-click 459 243 # the laser's 开泵
-sleep 1.2     # its current reaches the set-point
-click 322 329 # 单次刷新
+dvs_choose_last_port "$win"
+dvs_click_panel "$win" open
+dvs_click_panel "$win" params
+dvs_click_panel "$win" laserPump
+sleep 1.2 # its current reaches the set-point
+dvs_click_panel "$win" refresh
 sleep 0.5
 import -window root -crop "$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')+0+0" "$out"
 echo "screenshot-panel: wrote $out"

@@ -39,11 +39,6 @@ start_panel() {
 }
 stop_panel() { kill "$panel_pid" 2>/dev/null || true; wait "$panel_pid" 2>/dev/null || true; }
 
-# Points inside the widgets, from the window's top-left corner, at the form's
-# natural size (the same under every locale).
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
-row=329
-open_chosen_port() { click 150 "$row"; } # 打开串口
 shot_window() { import -window root -crop "$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')+0+0" "$1"; }
 shot_screen() { import -window root "$1"; }
 
@@ -51,13 +46,13 @@ shot_screen() { import -window root "$1"; }
 dvs_start_sim "$work/sim1.out" --quiet
 pids+=("$dvs_sim_pid")
 start_panel "$dvs_sim_pty" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-open_chosen_port
-click 322 "$row" # 单次刷新
+dvs_click_panel "$win" open # the port chosen last time
+dvs_click_panel "$win" refresh
 sleep 0.5
 shot_window "$outdir/zh-window.png"
 
 # 2. Stale: the auto refresh runs, then the module goes away.
-click 236 "$row" # 实时刷新
+dvs_click_panel "$win" autoRefresh
 sleep 1.5
 kill "$dvs_sim_pid"
 sleep 1
@@ -74,7 +69,7 @@ lock=${lock//pts\//pts_}
 printf '%s\ndvs-module-sim\n%s\n' "$dvs_sim_pid" "$(hostname)" >"$lock"
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work" "$lock"' EXIT
 start_panel "$dvs_sim_pty" LANG=C.UTF-8 LC_ALL=C.UTF-8
-open_chosen_port
+dvs_click_panel "$win" open # the port chosen last time
 sleep 0.5
 shot_screen "$outdir/failure.png"
 stop_panel
