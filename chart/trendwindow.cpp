@@ -249,9 +249,8 @@ void TrendWindow::resetZoom()
         m_zoomers[i]->zoom(0);
         m_plots[i]->setAxisAutoScale(QwtPlot::yLeft);
     }
-    if (!m_paused || m_viewTo == 0)
-        m_viewTo = QDateTime::currentMSecsSinceEpoch();
-    m_viewFrom = m_viewTo - kSpansMs[m_span];
+    // Paused, the view keeps its end and takes the span back from there.
+    viewSpanEndingAt(m_paused && m_viewTo != 0 ? m_viewTo : QDateTime::currentMSecsSinceEpoch());
     redraw();
 }
 
@@ -278,19 +277,22 @@ void TrendWindow::sltTick()
 {
     if (m_paused || m_zoomed || isMinimized() || !isVisible())
         return;
-    m_viewTo = QDateTime::currentMSecsSinceEpoch();
-    m_viewFrom = m_viewTo - kSpansMs[m_span];
+    viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     redraw();
+}
+
+void TrendWindow::viewSpanEndingAt(qint64 endMs)
+{
+    m_viewTo = endMs;
+    m_viewFrom = endMs - kSpansMs[m_span];
 }
 
 int TrendWindow::canvasWidth() const { return qMax(100, m_plots[0]->canvas()->width()); }
 
 void TrendWindow::redraw()
 {
-    if (m_viewTo == 0) {
-        m_viewTo = QDateTime::currentMSecsSinceEpoch();
-        m_viewFrom = m_viewTo - kSpansMs[m_span];
-    }
+    if (m_viewTo == 0)
+        viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     ++m_redraws;
     // A column per pixel: the finest the screen shows.
     m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);

@@ -74,6 +74,7 @@ private:
     void updateTimer();
     void alignCanvases();
     int canvasWidth() const;
+    void viewSpanEndingAt(qint64 endMs);
 
     const TrendHistory *m_history;
     QComboBox *m_spanBox = nullptr;
