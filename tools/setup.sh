@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   procps
+  # dvs-bridge: Debian's MQTT client library, and the broker, its tools and openssl for the tests
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
   help2man hyperfine
   # the release: manual pages, the Debian package and its checks, the Windows installer script
