@@ -20,9 +20,12 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "\n"
                             "Every option can also be given in the configuration file (INI, a key per\n"
                             "option without the dashes, e.g. broker=mqtts://broker.example:8883,\n"
-                            "commands=true); the command line wins. Plain mqtt:// is taken only to the\n"
-                            "loopback unless --insecure is given; with mqtts:// the broker's\n"
-                            "certificate is verified against --ca (else the system's authorities).\n"
+                            "commands=true); keys in a section named after the port ([ttyUSB0]) win\n"
+                            "over the common ones, the command line over both.\n"
+                            "\n"
+                            "Plain mqtt:// is taken only to the loopback unless --insecure is given;\n"
+                            "with mqtts:// the broker's certificate is verified against --ca (else\n"
+                            "the system's authorities).\n"
                             "The credentials file holds \"user:password\" on its first line and must not\n"
                             "be readable by others. Remote commands (cmd/set, cmd/pump) are refused\n"
                             "unless --commands is given; values beyond a device's maximum are refused.\n"
@@ -192,17 +195,24 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return kExitNoPermission;
     }
     QSettings file(out->configFile, QSettings::IniFormat);
-    const auto value = [&](const QCommandLineOption &o) {
+    // A section named after the port ([ttyUSB0]) gives that port's bridge its
+    // own keys (its module's name, above all) over the file's common ones.
+    const QString section =
+        parser.value(port).isEmpty() ? file.value(QStringLiteral("port")).toString() : parser.value(port);
+    const auto fileKey = [&](const QCommandLineOption &o) {
         const QString name = o.names().constLast();
-        return parser.isSet(o) ? parser.value(o) : file.value(name).toString();
+        const QString own = section + QLatin1Char('/') + name;
+        return !section.isEmpty() && !section.contains(QLatin1Char('/')) && file.contains(own) ? own : name;
+    };
+    const auto value = [&](const QCommandLineOption &o) {
+        return parser.isSet(o) ? parser.value(o) : file.value(fileKey(o)).toString();
     };
     const auto flag = [&](const QCommandLineOption &o, bool *target) {
         if (parser.isSet(o)) {
             *target = true;
             return true;
         }
-        const QString name = o.names().constLast();
-        return !file.contains(name) || parseBool(file.value(name).toString(), target);
+        return !file.contains(fileKey(o)) || parseBool(file.value(fileKey(o)).toString(), target);
     };
 
     out->port = value(port);

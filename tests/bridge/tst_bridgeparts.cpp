@@ -113,7 +113,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=/etc/dvs/ca.crt\n"
-            "interval=0.5\n");
+            "interval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -128,6 +128,13 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QVERIFY(o.commands);
     QCOMPARE(o.caFile, QStringLiteral("/etc/dvs/ca.crt"));
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
+
+    // The port's own section.
+    dvs::BridgeOptions own;
+    QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", conf, "--port", "ttyUSB1"}, &own), -1);
+    QCOMPARE(own.module, QStringLiteral("m11"));
+    QVERIFY(!own.commands);
+    QCOMPARE(own.site, QStringLiteral("plant1"));
 
     // Refused before anything runs: 64, or 78 for a missing file.
     const QStringList base {"dvs-bridge", "--config", conf, "--port", "ttyUSB0"};
