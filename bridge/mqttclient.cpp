@@ -143,18 +143,27 @@ void MqttClient::attempt()
         m_connackTimer.start(kConnackTimeoutMs);
         return;
     }
-    if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE) {
-        const bool verify = m_lastError.contains(QLatin1String("certificate verify failed"));
-        lose(verify ? Refusal::Certificate : Refusal::Configuration,
-            verify ? QStringLiteral("the broker's certificate is not signed by the configured CA (%1)").arg(m_lastError)
-                   : QStringLiteral("TLS failed: %1")
-                         .arg(m_lastError.isEmpty() ? QStringLiteral("handshake") : m_lastError));
-        return;
+    if (!loseOverTls(rc)) {
+        const QString text = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                                  : QString::fromUtf8(mosquitto_strerror(rc));
+        lose(Refusal::Unreachable,
+            QStringLiteral("cannot reach %1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(text));
     }
-    const QString text =
-        rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno)) : QString::fromUtf8(mosquitto_strerror(rc));
-    lose(Refusal::Unreachable,
-        QStringLiteral("cannot reach %1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(text));
+}
+
+// The handshake ends inside the connect call when the TCP connection is
+// made at once, else in a later read or write step: either way a failed
+// verification is told as such.
+bool MqttClient::loseOverTls(int rc)
+{
+    const bool verify = m_lastError.contains(QLatin1String("certificate verify failed"));
+    if (rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_TLS_HANDSHAKE && !verify)
+        return false;
+    lose(verify ? Refusal::Certificate : Refusal::Configuration,
+        verify
+            ? QStringLiteral("the broker's certificate is not signed by the configured CA (%1)").arg(m_lastError)
+            : QStringLiteral("TLS failed: %1").arg(m_lastError.isEmpty() ? QStringLiteral("handshake") : m_lastError));
+    return true;
 }
 
 void MqttClient::watchSocket()
@@ -178,10 +187,15 @@ void MqttClient::watchSocket()
 
 void MqttClient::afterStep(int rc)
 {
-    if (m_pendingLoss != Refusal::None) {
-        const Refusal why = m_pendingLoss;
-        m_pendingLoss = Refusal::None;
-        lose(why, m_pendingReason);
+    const Refusal pending = m_pendingLoss;
+    m_pendingLoss = Refusal::None;
+    // Before CONNACK a failed step may be the TLS handshake refusing the
+    // broker's certificate (reported through the disconnect callback too).
+    const bool connackRefused = pending == Refusal::NotAuthorised || pending == Refusal::OtherConnack;
+    if (!m_connected && !connackRefused && (rc != MOSQ_ERR_SUCCESS || pending != Refusal::None) && loseOverTls(rc))
+        return;
+    if (pending != Refusal::None) {
+        lose(pending, m_pendingReason);
         return;
     }
     if (rc != MOSQ_ERR_SUCCESS) {

@@ -120,6 +120,7 @@ private:
     void afterStep(int rc);
     void updateWriteInterest();
     void lose(Refusal why, const QString &reason);
+    bool loseOverTls(int rc);
     void destroyInstance();
     void scheduleAttempt();
 

@@ -553,7 +553,7 @@ void TestBridge::refusedConnections()
     Simulator sim;
     // Given after the fixture's, these options win.
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
-    QVERIFY(bridge.process().waitForFinished(30000));
+    QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
     QCOMPARE(bridge.process().exitCode(), status);
     QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
 }
