@@ -65,7 +65,7 @@ Failure LinkClient::open()
     m_link->setPortName(dvs::portSystemLocation(m_portName));
     if (m_link->openPort())
         return {};
-    return openFailure(dvs::diagnoseOpenFailure(m_portName, m_link->portError(), m_link->portErrorString()));
+    return openFailure(m_link->openFailure());
 }
 
 void LinkClient::startQuery(Query query)
@@ -117,18 +117,17 @@ void LinkClient::onFrame(const QByteArray &frame)
 {
     if (m_pending == Query::None)
         return; // unasked, or the answer that has just ended the query
-    const quint8 type = quint8(frame.at(6));
-    if (type == dvs::kStatusQuery && frame.size() < dvs::kStatusFrameMinLength)
-        m_misfit =
-            QStringLiteral("a status frame of %1 bytes (%2 needed)").arg(frame.size()).arg(dvs::kStatusFrameMinLength);
-    else if (type == dvs::kParameterQuery && frame.size() < dvs::kParameterFrameMinLength)
-        m_misfit = QStringLiteral("a parameter frame of %1 bytes (%2 needed)")
+    const int type = dvs::responseType(frame);
+    const QString name = type == dvs::kStatusQuery ? QStringLiteral("status")
+        : type == dvs::kParameterQuery             ? QStringLiteral("parameter")
+                                                   : QString();
+    if (!name.isEmpty() && !dvs::holdsLayout(frame))
+        m_misfit = QStringLiteral("a %1 frame of %2 bytes (%3 needed)")
+                       .arg(name)
                        .arg(frame.size())
-                       .arg(dvs::kParameterFrameMinLength);
-    else if (type == dvs::kStatusQuery)
-        m_misfit = QStringLiteral("a status frame");
-    else if (type == dvs::kParameterQuery)
-        m_misfit = QStringLiteral("a parameter frame");
+                       .arg(dvs::layoutLength(type));
+    else if (!name.isEmpty())
+        m_misfit = QStringLiteral("a %1 frame").arg(name);
     else
         m_misfit = QStringLiteral("a frame of unknown type %1").arg(type);
 }

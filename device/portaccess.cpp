@@ -87,7 +87,7 @@ QString vidPid(const QSerialPortInfo &info)
 QString portSystemLocation(const QString &name)
 {
 #ifdef Q_OS_UNIX
-    if (!name.startsWith(QLatin1Char('/')))
+    if (!name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1Char(':')))
         return QLatin1String("/dev/") + name;
 #endif
     return name;

@@ -14,7 +14,8 @@ class QSerialPortInfo;
 namespace dvs {
 
 // The device a port name stands for: "ttyUSB0" and "pts/3" live under /dev,
-// a path stays as it is (on Windows the name itself).
+// a path stays as it is (on Windows the name itself), and so do the names of
+// other transports ("tcp://...", "replay:...").
 QString portSystemLocation(const QString &name);
 
 // The device paths named in DVS_EXTRA_PORTS, separated as in PATH:
@@ -26,9 +27,19 @@ QStringList extraPortPaths();
 QString vidPid(const QSerialPortInfo &info);
 
 struct PortOpenFailure {
-    enum Kind { NotFound, NoPermission, Busy, Other };
+    enum Kind {
+        NotFound,     // no such device, or no such capture file
+        NoPermission, // the user may not open the device
+        Busy,         // another program holds it
+        BadAddress,   // a network port name that is no "tcp://HOST:PORT"
+        HostNotFound, // the host name does not resolve
+        Refused,      // the host refused the connection (no server on that port)
+        TimedOut,     // the host did not answer in time
+        BadCapture,   // a capture file that does not read as one
+        Other
+    };
     Kind kind = Other;
-    QString systemError;  // the port's own errorString()
+    QString systemError;  // the transport's own error text
     QString group;        // NoPermission: the group that owns the device, when known
     qint64 holderPid = 0; // Busy: the process its lock file names, when it still runs
     QString holderName;   // that process's command name, when known

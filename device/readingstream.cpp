@@ -42,9 +42,7 @@ QDateTime ReadingStream::wallClockNow()
 
 void ReadingStream::feed(const QByteArray &frame)
 {
-    if (!isValidResponseHeader(frame) || frame.size() <= 6)
-        return;
-    switch (quint8(frame.at(6))) {
+    switch (responseType(frame)) {
     case kStatusQuery: {
         StatusSample sample;
         if (!decodeStatus(frame, &sample.values))

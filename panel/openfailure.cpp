@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "device/portaccess.h"
-
 namespace panel {
 
 namespace {
@@ -15,11 +13,10 @@ struct OpenFailure {
 
 } // namespace
 
-QString describeOpenFailure(const QString &portName, QSerialPort::SerialPortError error, const QString &errorString)
+QString describeOpenFailure(const QString &portName, const dvs::PortOpenFailure &failure)
 {
     if (portName.isEmpty())
         return OpenFailure::tr("没有选择串口：列表中没有可用的串口。");
-    const dvs::PortOpenFailure failure = dvs::diagnoseOpenFailure(portName, error, errorString);
     switch (failure.kind) {
     case dvs::PortOpenFailure::NotFound:
         return OpenFailure::tr("找不到设备 %1：设备不存在或已拔出，请检查连接后重新选择串口。").arg(portName);

@@ -125,8 +125,7 @@ void Widget::on_pushButton_clicked(bool checked)
     // Released again, so that the next press tries to open once more.
     ui->pushButton->setChecked(false);
     QMessageBox box(QMessageBox::Warning, tr("警告"), tr("串口打开失败！"), QMessageBox::Ok, this);
-    box.setInformativeText(
-        panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->portError(), cmdServer->portErrorString()));
+    box.setInformativeText(panel::describeOpenFailure(cmdServer->currentPortName(), cmdServer->openFailure()));
     box.exec();
 }
 
@@ -305,7 +304,7 @@ void Widget::processResponse(QByteArray bdata)
     // Turned into hex text only when painted: most frames at line rate never are.
     m_latestFrame = bdata;
     m_hexPending = true;
-    if (dvs::isValidResponseHeader(bdata) && bdata.size() > 6 && quint8(bdata.at(6)) == dvs::kParameterQuery)
+    if (dvs::responseType(bdata) == dvs::kParameterQuery)
         qDebug().noquote() << QString::fromLatin1(bdata.toHex());
     schedulePaint();
 }

@@ -2,21 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CmdServer</name>
-    <message>
-        <source>设备输入输出出错（%1）</source>
-        <translation>Input/output error on the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备反复读取失败且没有数据（%1）</source>
-        <translation>Repeated read failures with no data from the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备已不在（挂断）</source>
-        <translation>The device is gone (hang-up)</translation>
-    </message>
-</context>
-<context>
     <name>OpenFailure</name>
     <message>
         <source>没有选择串口：列表中没有可用的串口。</source>
@@ -428,6 +413,21 @@ It opens again by itself when the device is back.</translation>
     <message>
         <source>模块温度</source>
         <translation>Module temp.</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::SerialTransport</name>
+    <message>
+        <source>设备输入输出出错（%1）</source>
+        <translation>Input/output error on the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备反复读取失败且没有数据（%1）</source>
+        <translation>Repeated read failures with no data from the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备已不在（挂断）</source>
+        <translation>The device is gone (hang-up)</translation>
     </message>
 </context>
 <context>
