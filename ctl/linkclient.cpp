@@ -31,6 +31,17 @@ Failure openFailure(const dvs::PortOpenFailure &f)
                     .arg(f.holderPid)};
         }
         return {kExitUnavailable, QStringLiteral("held by another program (%1); close it first").arg(f.systemError)};
+    case dvs::PortOpenFailure::BadAddress:
+        return {kExitUsage, QStringLiteral("not a network port: write tcp://HOST:PORT")};
+    case dvs::PortOpenFailure::HostNotFound:
+        return {kExitUnavailable, QStringLiteral("no such host (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::Refused:
+        return {kExitUnavailable,
+            QStringLiteral("connection refused: no serial device server on that port (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::TimedOut:
+        return {kExitUnavailable, QStringLiteral("the host does not answer (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::BadCapture:
+        return {kExitUnavailable, QStringLiteral("cannot replay: %1").arg(f.systemError)};
     case dvs::PortOpenFailure::Other:
         break;
     }

@@ -35,6 +35,26 @@
         <source>串口 %1 无法打开：%2</source>
         <translation>Serial port %1 cannot be opened: %2</translation>
     </message>
+    <message>
+        <source>%1 不是有效的网络端口：应写作 tcp://主机:端口，例如 tcp://192.168.1.20:4001。</source>
+        <translation>%1 is not a valid network port: write tcp://HOST:PORT, e.g. tcp://192.168.1.20:4001.</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1：请检查主机名和网络（%2）。</source>
+        <translation>Host of %1 not found: check the host name and the network (%2).</translation>
+    </message>
+    <message>
+        <source>%1 拒绝连接：该主机的这个端口上没有串口服务器在运行（%2）。</source>
+        <translation>%1 refused the connection: no serial device server runs on that port of the host (%2).</translation>
+    </message>
+    <message>
+        <source>连接 %1 超时：主机没有应答，请检查地址和网络（%2）。</source>
+        <translation>Connecting to %1 timed out: the host does not answer; check the address and the network (%2).</translation>
+    </message>
+    <message>
+        <source>无法回放 %1：%2</source>
+        <translation>Cannot replay %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>PortList</name>
