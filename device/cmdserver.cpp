@@ -81,7 +81,10 @@ bool CmdServer::waitForWritten(int msecs) { return serialPort->waitForWritten(ms
 
 void CmdServer::sltReadData()
 {
-    recvBuffer.append(serialPort->device()->readAll());
+    const QByteArray bytes = serialPort->device()->readAll();
+    if (!bytes.isEmpty())
+        emit sig_bytesReceived(bytes);
+    recvBuffer.append(bytes);
     // A receiver may send a command and so clear the buffer; next() then stops.
     QByteArray frame;
     while (recvBuffer.next(&frame))
@@ -93,8 +96,11 @@ void CmdServer::send(quint8 code, quint16 value, BufferOnSend buffer)
     if (buffer == BufferOnSend::Clear)
         recvBuffer.clear();
     // A closed port takes nothing; the command is lost without a word.
-    if (serialPort->isOpen())
-        serialPort->device()->write(dvs::commandFrame(code, value));
+    if (!serialPort->isOpen())
+        return;
+    const QByteArray frame = dvs::commandFrame(code, value);
+    serialPort->device()->write(frame);
+    emit sig_bytesSent(frame);
 }
 
 void CmdServer::switchPump(Device device, bool on) { send(on ? dvs::pumpOnCode(device) : dvs::pumpOffCode(device), 0); }

@@ -77,6 +77,10 @@ signals:
     // The open device went away (adapter unplugged, far end closed); the port
     // has been closed. Once per loss, with the reason in the operator's words.
     void sig_portLost(const QString &reason);
+    // The raw traffic, for a capture: each write as sent, each read as it
+    // came (before framing).
+    void sig_bytesSent(const QByteArray &bytes);
+    void sig_bytesReceived(const QByteArray &bytes);
 
 public slots:
     void sltReadData();

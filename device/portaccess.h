@@ -18,8 +18,10 @@ namespace dvs {
 // other transports ("tcp://...", "replay:...").
 QString portSystemLocation(const QString &name);
 
-// The device paths named in DVS_EXTRA_PORTS, separated as in PATH:
-// pseudo-terminals and unusual drivers, which no system port list includes.
+// The ports named in DVS_EXTRA_PORTS, separated as in PATH: device paths of
+// pseudo-terminals and unusual drivers, which no system port list includes,
+// network ports "tcp://HOST:PORT" and captures "replay:FILE" (whose own
+// colons are no separators).
 QStringList extraPortPaths();
 
 // A USB adapter's identifiers as "vvvv:pppp" in hexadecimal; empty when the

@@ -44,7 +44,8 @@ QString describeOpenFailure(const QString &portName, const dvs::PortOpenFailure 
         return OpenFailure::tr("%1 拒绝连接：该主机的这个端口上没有串口服务器在运行（%2）。")
             .arg(portName, failure.systemError);
     case dvs::PortOpenFailure::TimedOut:
-        return OpenFailure::tr("连接 %1 超时：主机没有应答，请检查地址和网络（%2）。").arg(portName, failure.systemError);
+        return OpenFailure::tr("连接 %1 超时：主机没有应答，请检查地址和网络（%2）。")
+            .arg(portName, failure.systemError);
     case dvs::PortOpenFailure::BadCapture:
         return OpenFailure::tr("无法回放 %1：%2").arg(portName, failure.systemError);
     case dvs::PortOpenFailure::Other:

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What the panel remembers across runs, in the platform's usual settings
@@ -13,6 +14,8 @@ namespace panel::settings {
 
 QString lastPort();
 void setLastPort(const QString &name);
+QStringList networkPorts();
+void setNetworkPorts(const QStringList &names);
 std::optional<QPoint> windowPosition();
 void setWindowPosition(const QPoint &position);
 

@@ -72,6 +72,7 @@ Widget::Widget(QWidget *parent)
     connect(&m_paintTimer, &QTimer::timeout, this, &Widget::sltPaintPending);
 
     m_recording = new panel::RecordingControl(ui->recordButton, cmdServer->readings(), this);
+    m_recording->setCaptureSource(cmdServer);
     m_history = new chart::TrendHistory(this);
     connect(cmdServer->readings(), &dvs::ReadingStream::statusReceived, m_history, &chart::TrendHistory::appendSample);
 

@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xdotool imagemagick libx11-dev
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   procps
+  # the TCP transport is tested against a real serial device server
+  ser2net
   # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
   help2man hyperfine
   # the release: manual pages, the Debian package and its checks, the Windows installer script

@@ -74,6 +74,42 @@ Device: %5</translation>
         <source>DVS_EXTRA_PORTS 中的设备</source>
         <translation>Device from DVS_EXTRA_PORTS</translation>
     </message>
+    <message>
+        <source>网络端口（串口服务器），来自 DVS_EXTRA_PORTS</source>
+        <translation>Network port (serial device server), from DVS_EXTRA_PORTS</translation>
+    </message>
+    <message>
+        <source>回放抓包文件，来自 DVS_EXTRA_PORTS</source>
+        <translation>Capture played back, from DVS_EXTRA_PORTS</translation>
+    </message>
+    <message>
+        <source>网络端口（串口服务器），右键可移除</source>
+        <translation>Network port (serial device server); right-click to remove it</translation>
+    </message>
+    <message>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
+    </message>
+    <message>
+        <source>添加网络端口</source>
+        <translation>Add network port</translation>
+    </message>
+    <message>
+        <source>串口服务器的地址（例如 tcp://192.168.1.20:4001）：</source>
+        <translation>Address of the serial device server (e.g. tcp://192.168.1.20:4001):</translation>
+    </message>
+    <message>
+        <source>“%1”不是 tcp://主机:端口 的形式，请重新输入：</source>
+        <translation>“%1” is not of the form tcp://HOST:PORT; type it again:</translation>
+    </message>
+    <message>
+        <source>移除网络端口 %1</source>
+        <translation>Remove network port %1</translation>
+    </message>
+    <message>
+        <source>移除网络端口</source>
+        <translation>Remove network port</translation>
+    </message>
 </context>
 <context>
     <name>SetPointCheck</name>
@@ -436,6 +472,13 @@ It opens again by itself when the device is back.</translation>
     </message>
 </context>
 <context>
+    <name>dvs::ReplayTransport</name>
+    <message>
+        <source>没有给出文件</source>
+        <translation>no file given</translation>
+    </message>
+</context>
+<context>
     <name>dvs::SerialTransport</name>
     <message>
         <source>设备输入输出出错（%1）</source>
@@ -448,6 +491,17 @@ It opens again by itself when the device is back.</translation>
     <message>
         <source>设备已不在（挂断）</source>
         <translation>The device is gone (hang-up)</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::TcpTransport</name>
+    <message>
+        <source>应为 tcp://主机:端口</source>
+        <translation>expected tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>网络连接已断开（%1）</source>
+        <translation>The network connection ended (%1)</translation>
     </message>
 </context>
 <context>
@@ -471,6 +525,18 @@ It opens again by itself when the device is back.</translation>
     <message>
         <source>警告</source>
         <translation>Warning</translation>
+    </message>
+    <message>
+        <source>记录原始数据</source>
+        <translation>Record raw data</translation>
+    </message>
+    <message>
+        <source>无法创建原始数据文件，只记录读数</source>
+        <translation>Cannot create the raw data file; recording the readings only</translation>
+    </message>
+    <message>
+        <source>写入原始数据文件失败，原始数据记录已停止，读数照常记录</source>
+        <translation>Writing the raw data file failed; raw data recording stopped, the readings are still recorded</translation>
     </message>
 </context>
 </TS>
