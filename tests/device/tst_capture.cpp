@@ -16,6 +16,7 @@ using dvs::CaptureDirection;
 using dvs::CaptureRecord;
 using Records = QVector<CaptureRecord>;
 Q_DECLARE_METATYPE(Records)
+Q_DECLARE_METATYPE(dvs::CaptureRecord)
 
 namespace {
 

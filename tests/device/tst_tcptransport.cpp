@@ -20,6 +20,24 @@ namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
+// The module on a pseudo-terminal behind ser2net, and the link opened on it
+// by its network port name.
+struct Bench {
+    PtyModule module;
+    Ser2NetServer server {module.devicePath()};
+    CmdServer link;
+
+    bool start()
+    {
+        if (!server.start()) {
+            qWarning().noquote() << server.log();
+            return false;
+        }
+        link.setPortName(server.portName());
+        return link.openPort();
+    }
+};
+
 } // namespace
 
 class TestTcpTransport : public QObject
@@ -27,12 +45,6 @@ class TestTcpTransport : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        if (!Ser2NetServer::isInstalled())
-            QSKIP("ser2net is not installed (tools/setup.sh installs it)");
-    }
-
     void portNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -91,14 +103,14 @@ private slots:
     // whole, decoded once by the stream.
     void framesBothWays()
     {
-        PtyModule module;
-        Ser2NetServer server(module.devicePath());
-        QVERIFY2(server.start(), qPrintable(server.log()));
-        CmdServer link;
+        if (!Ser2NetServer::isInstalled())
+            QSKIP("ser2net is not installed (tools/setup.sh installs it)");
+        Bench bench;
+        CmdServer &link = bench.link;
+        PtyModule &module = bench.module;
         QSignalSpy frames(&link, &CmdServer::sig_sendResponse);
         QSignalSpy statuses(link.readings(), &dvs::ReadingStream::statusReceived);
-        link.setPortName(server.portName());
-        QVERIFY2(link.openPort(), qPrintable(link.portErrorString()));
+        QVERIFY(bench.start());
         QVERIFY(qobject_cast<dvs::TcpTransport *>(link.transport()));
 
         link.requestStatus();
@@ -121,44 +133,41 @@ private slots:
     // the port closed, and the same name opens again once it is back.
     void lostServerIsALostPort()
     {
-        PtyModule module;
-        Ser2NetServer server(module.devicePath());
-        QVERIFY2(server.start(), qPrintable(server.log()));
-        CmdServer link;
+        if (!Ser2NetServer::isInstalled())
+            QSKIP("ser2net is not installed (tools/setup.sh installs it)");
+        Bench bench;
+        CmdServer &link = bench.link;
         QSignalSpy lost(&link, &CmdServer::sig_portLost);
-        link.setPortName(server.portName());
-        QVERIFY(link.openPort());
+        QVERIFY(bench.start());
 
-        server.stop();
+        bench.server.stop();
         QVERIFY(lost.wait(5000));
         QVERIFY(!link.isPortOpen());
         QVERIFY(!lost.at(0).at(0).toString().isEmpty());
         QVERIFY(!link.openPort()); // nobody listens now
         QCOMPARE(link.openFailure().kind, Kind::Refused);
 
-        QVERIFY2(server.start(), qPrintable(server.log()));
-        QVERIFY(link.openPort());
+        QVERIFY(bench.start());
         link.requestParameters();
-        QCOMPARE(module.readExactly(11, 5000), hex("55aaffffff02180000ab95"));
+        QCOMPARE(bench.module.readExactly(11, 5000), hex("55aaffffff02180000ab95"));
         QCOMPARE(lost.count(), 1);
     }
 
     // One name picks the transport, and a serial name picks the serial port again.
     void theNameChoosesTheTransport()
     {
-        PtyModule module;
-        Ser2NetServer server(module.devicePath());
-        QVERIFY2(server.start(), qPrintable(server.log()));
-        CmdServer link;
-        link.setPortName(server.portName());
-        QVERIFY(link.openPort());
-        link.setPortName(module.devicePath()); // applies at the next open
+        if (!Ser2NetServer::isInstalled())
+            QSKIP("ser2net is not installed (tools/setup.sh installs it)");
+        Bench bench;
+        CmdServer &link = bench.link;
+        QVERIFY(bench.start());
+        link.setPortName(bench.module.devicePath()); // applies at the next open
         QVERIFY(qobject_cast<dvs::TcpTransport *>(link.transport()));
         link.closePort();
         QVERIFY(link.openPort());
         QVERIFY(!qobject_cast<dvs::TcpTransport *>(link.transport()));
         link.requestStatus();
-        QCOMPARE(module.readExactly(11, 5000), hex("55aaffffff021b0000ab65"));
+        QCOMPARE(bench.module.readExactly(11, 5000), hex("55aaffffff021b0000ab65"));
     }
 };
 

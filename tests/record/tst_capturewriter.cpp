@@ -23,6 +23,23 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The link on the in-memory transport, open, and a writer beside it.
+struct Bench {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("run.cap"));
+    dvs::MemoryTransport *line = new dvs::MemoryTransport;
+    CmdServer link;
+    dvs::CaptureWriter writer;
+
+    explicit Bench(const QString &portName = QString())
+    {
+        link.setTransport(line);
+        if (!portName.isEmpty())
+            link.setPortName(portName);
+        link.openPort();
+    }
+};
+
 } // namespace
 
 class TestCaptureWriter : public QObject
@@ -32,14 +49,9 @@ class TestCaptureWriter : public QObject
 private slots:
     void writesBothWaysInOrder()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("run.cap"));
-        auto *line = new dvs::MemoryTransport;
-        CmdServer link;
-        link.setTransport(line);
-        link.setPortName(QStringLiteral("ttyUSB3"));
-        QVERIFY(link.openPort());
-        dvs::CaptureWriter writer;
+        Bench bench(QStringLiteral("ttyUSB3"));
+        auto &[dir, path, line, link, writer] = bench;
+        QVERIFY(link.isPortOpen());
         QVERIFY2(writer.start(path, &link), qPrintable(writer.errorString()));
 
         const QByteArray status = dvs::testing::statusFrame(dvs::StatusField::ModuleTemperature, 1250);
@@ -77,28 +89,17 @@ private slots:
     // Lines reach the file within a second of their arrival, without a stop.
     void flushesWithinASecond()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("run.cap"));
-        auto *line = new dvs::MemoryTransport;
-        CmdServer link;
-        link.setTransport(line);
-        QVERIFY(link.openPort());
-        dvs::CaptureWriter writer;
-        QVERIFY(writer.start(path, &link));
-        link.requestStatus();
-        QTRY_VERIFY_WITH_TIMEOUT(contents(path).contains("> 55aaffffff021b0000ab65"), 5000);
-        QVERIFY(writer.isCapturing());
+        Bench bench;
+        QVERIFY(bench.writer.start(bench.path, &bench.link));
+        bench.link.requestStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(contents(bench.path).contains("> 55aaffffff021b0000ab65"), 5000);
+        QVERIFY(bench.writer.isCapturing());
     }
 
     void writeErrorStopsWithTheReason()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("run.cap"));
-        auto *line = new dvs::MemoryTransport;
-        CmdServer link;
-        link.setTransport(line);
-        QVERIFY(link.openPort());
-        dvs::CaptureWriter writer;
+        Bench bench;
+        auto &[dir, path, line, link, writer] = bench;
         QSignalSpy failed(&writer, &dvs::CaptureWriter::failed);
         FileSizeLimit limit(400); // the header and a few lines fit
         QVERIFY(writer.start(path, &link));
