@@ -42,6 +42,12 @@ QDateTime ReadingStream::wallClockNow()
 
 void ReadingStream::feed(const QByteArray &frame)
 {
+    decode(frame);
+    emit frameReceived(frame);
+}
+
+void ReadingStream::decode(const QByteArray &frame)
+{
     switch (responseType(frame)) {
     case kStatusQuery: {
         StatusSample sample;

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace panel {
+namespace dvs {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString describeOpenFailure(const QString &portName, const dvs::PortOpenFailure 
     return OpenFailure::tr("串口 %1 无法打开：%2").arg(portName, failure.systemError);
 }
 
-} // namespace panel
+} // namespace dvs

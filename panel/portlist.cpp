@@ -14,6 +14,8 @@
 #include "panel/panelsettings.h"
 #include "panel/portcombobox.h"
 
+namespace dvs {
+
 namespace {
 
 const int kRefreshIntervalMs = 2000;
@@ -67,7 +69,7 @@ QList<Entry> presentPorts()
             break;
         }
     }
-    for (const QString &name : panel::settings::networkPorts()) {
+    for (const QString &name : settings::networkPorts()) {
         if (!listed(entries, name))
             entries.append({name, PortList::tr("网络端口（串口服务器），右键可移除")});
     }
@@ -124,10 +126,10 @@ void PortList::addNetworkPort()
             dialog.setLabelText(tr("“%1”不是 tcp://主机:端口 的形式，请重新输入：").arg(name));
             continue;
         }
-        QStringList names = panel::settings::networkPorts();
+        QStringList names = settings::networkPorts();
         if (!names.contains(name)) {
             names.append(name);
-            panel::settings::setNetworkPorts(names);
+            settings::setNetworkPorts(names);
         }
         refresh();
         select(name);
@@ -138,10 +140,10 @@ void PortList::addNetworkPort()
 
 void PortList::removeNetworkPort(const QString &name)
 {
-    QStringList names = panel::settings::networkPorts();
+    QStringList names = settings::networkPorts();
     if (names.removeAll(name) == 0)
         return;
-    panel::settings::setNetworkPorts(names);
+    settings::setNetworkPorts(names);
     refresh();
     emit portChosen(m_box->currentText());
 }
@@ -149,7 +151,7 @@ void PortList::removeNetworkPort(const QString &name)
 void PortList::updateRemoveAction()
 {
     const QString name = m_box->currentText();
-    const bool remembered = panel::settings::networkPorts().contains(name);
+    const bool remembered = settings::networkPorts().contains(name);
     m_removeAction->setText(remembered ? tr("移除网络端口 %1").arg(name) : tr("移除网络端口"));
     m_removeAction->setEnabled(remembered);
 }
@@ -185,3 +187,5 @@ bool PortList::select(const QString &name)
     m_box->setCurrentIndex(index);
     return true;
 }
+
+} // namespace dvs

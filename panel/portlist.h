@@ -4,8 +4,11 @@
 #include <QStringList>
 #include <QTimer>
 
-class PortComboBox;
 class QAction;
+
+namespace dvs {
+
+class PortComboBox;
 
 // Keeps the port list up to date while the port is closed: the machine's
 // serial ports in the system's order, then the ports named in
@@ -43,3 +46,5 @@ private:
     QAction *m_removeAction;
     QTimer m_timer;
 };
+
+} // namespace dvs

@@ -2,6 +2,8 @@
 
 #include "device/portprobe.h"
 
+namespace dvs {
+
 namespace {
 
 // Well inside the 2 s in which a replugged device should be back in use.
@@ -11,11 +13,11 @@ const int kPollIntervalMs = 500;
 
 ReconnectWatcher::ReconnectWatcher(QObject *parent)
     : QObject(parent)
-    , m_probe(new dvs::PortProbe(this))
+    , m_probe(new PortProbe(this))
 {
     m_timer.setInterval(kPollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_probe->look(m_portName); });
-    connect(m_probe, &dvs::PortProbe::present, this, [this](const QString &name) {
+    connect(m_probe, &PortProbe::present, this, [this](const QString &name) {
         if (isWatching() && name == m_portName)
             emit deviceBack(name);
     });
@@ -32,3 +34,5 @@ void ReconnectWatcher::stop()
     m_timer.stop();
     m_probe->cancel();
 }
+
+} // namespace dvs

@@ -5,8 +5,8 @@
 #include <QTimer>
 
 namespace dvs {
+
 class PortProbe;
-}
 
 // After the device under an open port went away, looks every half second
 // for the same device (the same name, path or network address) to be back,
@@ -31,5 +31,7 @@ signals:
 private:
     QTimer m_timer;
     QString m_portName;
-    dvs::PortProbe *m_probe;
+    PortProbe *m_probe;
 };
+
+} // namespace dvs

@@ -11,7 +11,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace panel {
+#include "record/capturewriter.h"
+#include "record/csvrecorder.h"
+
+namespace dvs {
 
 namespace {
 
@@ -26,15 +29,25 @@ QString askWithSaveDialog(QWidget *parent, const QString &proposedPath)
 
 } // namespace
 
-RecordingControl::RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window)
+RecordingControl::RecordingControl(
+    QPushButton *button, CsvRecorder *recorder, const ReadingStream *stream, PathChooser choosePath, QWidget *window)
     : QObject(window)
     , m_button(button)
+    , m_recorder(recorder)
     , m_stream(stream)
     , m_window(window)
-    , m_choosePath(askWithSaveDialog)
+    , m_choosePath(choosePath ? std::move(choosePath) : PathChooser(askWithSaveDialog))
 {
-    connect(&m_recorder, &dvs::CsvRecorder::failed, this, &RecordingControl::sltFailed);
-    connect(&m_capture, &dvs::CaptureWriter::failed, this, &RecordingControl::sltCaptureFailed);
+    connect(m_recorder, &CsvRecorder::failed, this, &RecordingControl::sltFailed);
+}
+
+void RecordingControl::setCapture(CaptureWriter *capture, const CmdServer *link)
+{
+    m_capture = capture;
+    m_link = link;
+    if (!m_capture || m_rawAction)
+        return;
+    connect(m_capture, &CaptureWriter::failed, this, &RecordingControl::sltCaptureFailed);
     m_rawAction = new QAction(tr("记录原始数据"), m_button);
     m_rawAction->setCheckable(true);
     m_rawAction->setChecked(QSettings().value(QLatin1String(kRawCaptureKey), false).toBool());
@@ -44,9 +57,13 @@ RecordingControl::RecordingControl(QPushButton *button, const dvs::ReadingStream
     m_button->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void RecordingControl::setRawCapture(bool on) { m_rawAction->setChecked(on); }
+void RecordingControl::setRawCapture(bool on)
+{
+    if (m_rawAction)
+        m_rawAction->setChecked(on);
+}
 
-bool RecordingControl::rawCapture() const { return m_rawAction->isChecked(); }
+bool RecordingControl::rawCapture() const { return m_rawAction && m_rawAction->isChecked(); }
 
 QString RecordingControl::capturePath(const QString &csvPath)
 {
@@ -60,15 +77,17 @@ QString RecordingControl::capturePath(const QString &csvPath)
 // file is finished here, and a failure of its last write goes to the log.
 RecordingControl::~RecordingControl()
 {
-    disconnect(&m_recorder, nullptr, this, nullptr);
-    disconnect(&m_capture, nullptr, this, nullptr);
-    m_capture.stop();
-    if (!m_recorder.isRecording())
+    disconnect(m_recorder, nullptr, this, nullptr);
+    if (m_capture) {
+        disconnect(m_capture, nullptr, this, nullptr);
+        m_capture->stop();
+    }
+    if (!m_recorder->isRecording())
         return;
-    m_recorder.stop();
-    if (!m_recorder.errorString().isEmpty())
+    m_recorder->stop();
+    if (!m_recorder->errorString().isEmpty())
         qWarning().noquote() << QStringLiteral("recording to %1 ended with an error: %2")
-                                    .arg(QDir::toNativeSeparators(m_recorder.path()), m_recorder.errorString());
+                                    .arg(QDir::toNativeSeparators(m_recorder->path()), m_recorder->errorString());
 }
 
 QString RecordingControl::lastFolder()
@@ -88,8 +107,9 @@ QString RecordingControl::proposedPath(const QDateTime &now)
 void RecordingControl::setRecording(bool on)
 {
     if (!on) {
-        m_recorder.stop();
-        m_capture.stop();
+        m_recorder->stop();
+        if (m_capture)
+            m_capture->stop();
         showRecording(false);
         return;
     }
@@ -99,13 +119,13 @@ void RecordingControl::setRecording(bool on)
         return;
     }
     QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
-    if (!m_recorder.start(path, m_stream)) {
+    if (!m_recorder->start(path, m_stream)) {
         showRecording(false);
-        warn(tr("无法创建记录文件"), m_recorder.errorString());
+        warn(tr("无法创建记录文件"), m_recorder->errorString());
         return;
     }
-    if (rawCapture() && m_link && !m_capture.start(capturePath(path), m_link))
-        warn(tr("无法创建原始数据文件，只记录读数"), m_capture.errorString(), m_capture.path());
+    if (rawCapture() && m_link && !m_capture->start(capturePath(path), m_link))
+        warn(tr("无法创建原始数据文件，只记录读数"), m_capture->errorString(), m_capture->path());
     showRecording(true);
 }
 
@@ -119,25 +139,26 @@ void RecordingControl::showRecording(bool on)
 
 void RecordingControl::sltFailed(const QString &reason)
 {
-    m_capture.stop();
+    if (m_capture)
+        m_capture->stop();
     showRecording(false);
     warn(tr("写入记录文件失败，记录已停止"), reason);
 }
 
 void RecordingControl::sltCaptureFailed(const QString &reason)
 {
-    warn(tr("写入原始数据文件失败，原始数据记录已停止，读数照常记录"), reason, m_capture.path());
+    warn(tr("写入原始数据文件失败，原始数据记录已停止，读数照常记录"), reason, m_capture->path());
 }
 
 // Not modal to the application: the window keeps showing the readings while
 // the box waits for the operator.
 void RecordingControl::warn(const QString &what, const QString &reason, const QString &file)
 {
-    const QString path = file.isEmpty() ? m_recorder.path() : file;
+    const QString path = file.isEmpty() ? m_recorder->path() : file;
     const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(path), reason);
     auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-} // namespace panel
+} // namespace dvs

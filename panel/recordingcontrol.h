@@ -1,44 +1,35 @@
 // The window's record button and the recorder behind it: a press asks where
 // to save and starts, the next one stops; a write error releases the button
-// and tells the operator why and where. The button's context menu holds the
-// choice "记录原始数据" (remembered): a recording then also writes the link's
-// raw traffic, both ways with its times, to a capture beside the CSV file
-// (the same name, ".cap").
+// and tells the operator why and where. Given a capture writer, the button's
+// context menu holds the choice "记录原始数据" (remembered): a recording then
+// also writes the link's raw traffic, both ways with its times, to a capture
+// beside the CSV file (the same name, ".cap").
 #pragma once
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include "panel/panelparts.h"
 
-#include "record/capturewriter.h"
-#include "record/csvrecorder.h"
-
-class CmdServer;
 class QAction;
 class QPushButton;
 class QWidget;
 
-namespace panel {
+namespace dvs {
 
 class RecordingControl : public QObject
 {
     Q_OBJECT
 
 public:
-    // Asks the operator for the file to write, proposing a path; empty when
-    // the operator cancels. A save dialog unless replaced (tests do).
-    using PathChooser = std::function<QString(QWidget *parent, const QString &proposedPath)>;
-
-    RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window);
+    // choosePath asks the operator for the file (a save dialog when empty).
+    RecordingControl(QPushButton *button, CsvRecorder *recorder, const ReadingStream *stream, PathChooser choosePath,
+        QWidget *window);
     ~RecordingControl() override;
 
-    void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
-    dvs::CsvRecorder *recorder() { return &m_recorder; }
-    dvs::CaptureWriter *capture() { return &m_capture; }
-    // The link whose traffic a recording with raw data captures.
-    void setCaptureSource(const CmdServer *link) { m_link = link; }
+    // The writer and the link whose traffic it writes; without them no raw data.
+    void setCapture(CaptureWriter *capture, const CmdServer *link);
     void setRawCapture(bool on);
     bool rawCapture() const;
     // The capture that goes with a recording's CSV file.
@@ -59,13 +50,13 @@ private:
     void sltCaptureFailed(const QString &reason);
 
     QPushButton *m_button;
-    const dvs::ReadingStream *m_stream;
+    CsvRecorder *m_recorder;
+    const ReadingStream *m_stream;
     QWidget *m_window;
     PathChooser m_choosePath;
-    dvs::CsvRecorder m_recorder;
-    dvs::CaptureWriter m_capture;
+    CaptureWriter *m_capture = nullptr;
     const CmdServer *m_link = nullptr;
-    QAction *m_rawAction;
+    QAction *m_rawAction = nullptr;
 };
 
-} // namespace panel
+} // namespace dvs

@@ -57,61 +57,6 @@
     </message>
 </context>
 <context>
-    <name>PortList</name>
-    <message>
-        <source>描述：%1
-制造商：%2
-VID:PID：%3
-序列号：%4
-设备：%5</source>
-        <translation>Description: %1
-Manufacturer: %2
-VID:PID: %3
-Serial number: %4
-Device: %5</translation>
-    </message>
-    <message>
-        <source>DVS_EXTRA_PORTS 中的设备</source>
-        <translation>Device from DVS_EXTRA_PORTS</translation>
-    </message>
-    <message>
-        <source>网络端口（串口服务器），来自 DVS_EXTRA_PORTS</source>
-        <translation>Network port (serial device server), from DVS_EXTRA_PORTS</translation>
-    </message>
-    <message>
-        <source>回放抓包文件，来自 DVS_EXTRA_PORTS</source>
-        <translation>Capture played back, from DVS_EXTRA_PORTS</translation>
-    </message>
-    <message>
-        <source>网络端口（串口服务器），右键可移除</source>
-        <translation>Network port (serial device server); right-click to remove it</translation>
-    </message>
-    <message>
-        <source>添加网络端口…</source>
-        <translation>Add network port…</translation>
-    </message>
-    <message>
-        <source>添加网络端口</source>
-        <translation>Add network port</translation>
-    </message>
-    <message>
-        <source>串口服务器的地址（例如 tcp://192.168.1.20:4001）：</source>
-        <translation>Address of the serial device server (e.g. tcp://192.168.1.20:4001):</translation>
-    </message>
-    <message>
-        <source>“%1”不是 tcp://主机:端口 的形式，请重新输入：</source>
-        <translation>“%1” is not of the form tcp://HOST:PORT; type it again:</translation>
-    </message>
-    <message>
-        <source>移除网络端口 %1</source>
-        <translation>Remove network port %1</translation>
-    </message>
-    <message>
-        <source>移除网络端口</source>
-        <translation>Remove network port</translation>
-    </message>
-</context>
-<context>
     <name>SetPointCheck</name>
     <message>
         <source>请输入 0 到 %1 之间的整数（单位 %2，只能是整毫安）</source>
@@ -128,17 +73,6 @@ Device: %5</translation>
     <message>
         <source>“%1”超出范围。</source>
         <translation>“%1” is out of range.</translation>
-    </message>
-</context>
-<context>
-    <name>StaleMarker</name>
-    <message>
-        <source>数据已过时：最后一次状态帧 %1</source>
-        <translation>Stale: last status frame %1</translation>
-    </message>
-    <message>
-        <source>数据已过时：尚未收到状态帧</source>
-        <translation>Stale: no status frame received yet</translation>
     </message>
 </context>
 <context>
@@ -279,6 +213,16 @@ Device: %5</translation>
         <source>技术支持:%1</source>
         <translation>Support: %1</translation>
     </message>
+</context>
+<context>
+    <name>dvs::CsvRecorder</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PortController</name>
     <message>
         <source>警告</source>
         <translation>Warning</translation>
@@ -292,6 +236,10 @@ Device: %5</translation>
         <translation>Close port</translation>
     </message>
     <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
         <source>串口 %1 已断开：%2。
 设备重新接入后将自动重新打开。</source>
         <translation>Serial port %1 was lost: %2.
@@ -302,94 +250,63 @@ It opens again by itself when the device is back.</translation>
         <translation>Serial port %1 is connected again and open.</translation>
     </message>
     <message>
-        <source>实时刷新已恢复。</source>
-        <translation>Live refresh has resumed.</translation>
-    </message>
-    <message>
         <source>串口</source>
         <translation>Serial port</translation>
     </message>
-    <message>
-        <source>关泵</source>
-        <translation>Pump off</translation>
-    </message>
 </context>
 <context>
-    <name>chart::TrendWindow</name>
+    <name>dvs::PortList</name>
     <message>
-        <source>驱动电流</source>
-        <translation>Drive current</translation>
+        <source>描述：%1
+制造商：%2
+VID:PID：%3
+序列号：%4
+设备：%5</source>
+        <translation>Description: %1
+Manufacturer: %2
+VID:PID: %3
+Serial number: %4
+Device: %5</translation>
     </message>
     <message>
-        <source>温度</source>
-        <translation>Temperature</translation>
+        <source>DVS_EXTRA_PORTS 中的设备</source>
+        <translation>Device from DVS_EXTRA_PORTS</translation>
     </message>
     <message>
-        <source>制冷电流</source>
-        <translation>Cooler current</translation>
+        <source>网络端口（串口服务器），来自 DVS_EXTRA_PORTS</source>
+        <translation>Network port (serial device server), from DVS_EXTRA_PORTS</translation>
     </message>
     <message>
-        <source>光功率</source>
-        <translation>Optical power</translation>
+        <source>回放抓包文件，来自 DVS_EXTRA_PORTS</source>
+        <translation>Capture played back, from DVS_EXTRA_PORTS</translation>
     </message>
     <message>
-        <source>1 分钟</source>
-        <translation>1 minute</translation>
+        <source>网络端口（串口服务器），右键可移除</source>
+        <translation>Network port (serial device server); right-click to remove it</translation>
     </message>
     <message>
-        <source>10 分钟</source>
-        <translation>10 minutes</translation>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
     </message>
     <message>
-        <source>1 小时</source>
-        <translation>1 hour</translation>
+        <source>添加网络端口</source>
+        <translation>Add network port</translation>
     </message>
     <message>
-        <source>8 小时</source>
-        <translation>8 hours</translation>
+        <source>串口服务器的地址（例如 tcp://192.168.1.20:4001）：</source>
+        <translation>Address of the serial device server (e.g. tcp://192.168.1.20:4001):</translation>
     </message>
     <message>
-        <source>趋势图</source>
-        <translation>Trend chart</translation>
+        <source>“%1”不是 tcp://主机:端口 的形式，请重新输入：</source>
+        <translation>“%1” is not of the form tcp://HOST:PORT; type it again:</translation>
     </message>
     <message>
-        <source>时间跨度：</source>
-        <translation>Time span:</translation>
+        <source>移除网络端口 %1</source>
+        <translation>Remove network port %1</translation>
     </message>
     <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>复位缩放</source>
-        <translation>Reset zoom</translation>
-    </message>
-    <message>
-        <source>保存图片</source>
-        <translation>Save image</translation>
-    </message>
-    <message>
-        <source>继续</source>
-        <translation>Resume</translation>
-    </message>
-    <message>
-        <source>PNG 图片 (*.png)</source>
-        <translation>PNG images (*.png)</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>图片无法保存：%1</source>
-        <translation>The image could not be saved: %1</translation>
-    </message>
-</context>
-<context>
-    <name>dvs::CsvRecorder</name>
-    <message>
-        <source>时间</source>
-        <translation>Time</translation>
+        <source>移除网络端口</source>
+        <translation>Remove network port</translation>
     </message>
 </context>
 <context>
@@ -472,40 +389,7 @@ It opens again by itself when the device is back.</translation>
     </message>
 </context>
 <context>
-    <name>dvs::ReplayTransport</name>
-    <message>
-        <source>没有给出文件</source>
-        <translation>no file given</translation>
-    </message>
-</context>
-<context>
-    <name>dvs::SerialTransport</name>
-    <message>
-        <source>设备输入输出出错（%1）</source>
-        <translation>Input/output error on the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备反复读取失败且没有数据（%1）</source>
-        <translation>Repeated read failures with no data from the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备已不在（挂断）</source>
-        <translation>The device is gone (hang-up)</translation>
-    </message>
-</context>
-<context>
-    <name>dvs::TcpTransport</name>
-    <message>
-        <source>应为 tcp://主机:端口</source>
-        <translation>expected tcp://HOST:PORT</translation>
-    </message>
-    <message>
-        <source>网络连接已断开（%1）</source>
-        <translation>The network connection ended (%1)</translation>
-    </message>
-</context>
-<context>
-    <name>panel::RecordingControl</name>
+    <name>dvs::RecordingControl</name>
     <message>
         <source>记录到文件</source>
         <translation>Record to file</translation>
@@ -537,6 +421,139 @@ It opens again by itself when the device is back.</translation>
     <message>
         <source>写入原始数据文件失败，原始数据记录已停止，读数照常记录</source>
         <translation>Writing the raw data file failed; raw data recording stopped, the readings are still recorded</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::RefreshController</name>
+    <message>
+        <source>实时刷新已恢复。</source>
+        <translation>Live refresh has resumed.</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::ReplayTransport</name>
+    <message>
+        <source>没有给出文件</source>
+        <translation>no file given</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::SerialTransport</name>
+    <message>
+        <source>设备输入输出出错（%1）</source>
+        <translation>Input/output error on the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备反复读取失败且没有数据（%1）</source>
+        <translation>Repeated read failures with no data from the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备已不在（挂断）</source>
+        <translation>The device is gone (hang-up)</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::SetPointController</name>
+    <message>
+        <source>关泵</source>
+        <translation>Pump off</translation>
+    </message>
+    <message>
+        <source>开泵</source>
+        <translation>Pump on</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::StaleMarker</name>
+    <message>
+        <source>数据已过时：最后一次状态帧 %1</source>
+        <translation>Stale: last status frame %1</translation>
+    </message>
+    <message>
+        <source>数据已过时：尚未收到状态帧</source>
+        <translation>Stale: no status frame received yet</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::TcpTransport</name>
+    <message>
+        <source>应为 tcp://主机:端口</source>
+        <translation>expected tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>网络连接已断开（%1）</source>
+        <translation>The network connection ended (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::TrendWindow</name>
+    <message>
+        <source>驱动电流</source>
+        <translation>Drive current</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>制冷电流</source>
+        <translation>Cooler current</translation>
+    </message>
+    <message>
+        <source>光功率</source>
+        <translation>Optical power</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>8 小时</source>
+        <translation>8 hours</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>时间跨度：</source>
+        <translation>Time span:</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>复位缩放</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>图片无法保存：%1</source>
+        <translation>The image could not be saved: %1</translation>
     </message>
 </context>
 </TS>

@@ -66,7 +66,7 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("dvs-test"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_portlist"));
     }
-    void init() { panel::settings::setNetworkPorts({}); }
+    void init() { dvs::settings::setNetworkPorts({}); }
     void cleanup() { qunsetenv("DVS_EXTRA_PORTS"); }
 
     void extraPortsKeepTheirColons_data()
@@ -104,9 +104,9 @@ private slots:
             QStringLiteral("tcp://10.1.2.3:4001:/nonexistent/tty:replay:%1:replay:/nonexistent.cap")
                 .arg(capture)
                 .toUtf8());
-        panel::settings::setNetworkPorts({QStringLiteral("tcp://10.1.2.3:4001"), QStringLiteral("tcp://box:2000")});
-        PortComboBox box;
-        PortList list(&box);
+        dvs::settings::setNetworkPorts({QStringLiteral("tcp://10.1.2.3:4001"), QStringLiteral("tcp://box:2000")});
+        dvs::PortComboBox box;
+        dvs::PortList list(&box);
         const QStringList names = entries(box);
         QCOMPARE(names.filter(QStringLiteral("tcp://10.1.2.3:4001")).size(), 1); // listed once
         QVERIFY(names.contains(QStringLiteral("tcp://box:2000")));
@@ -117,9 +117,9 @@ private slots:
 
     void addedInTheDialogRememberedAndRemoved()
     {
-        PortComboBox box;
-        PortList list(&box);
-        QSignalSpy chosen(&list, &PortList::portChosen);
+        dvs::PortComboBox box;
+        dvs::PortList list(&box);
+        QSignalSpy chosen(&list, &dvs::PortList::portChosen);
         QString refusal;
         DialogHand hand({
             [](QInputDialog *d) {
@@ -139,29 +139,29 @@ private slots:
         QVERIFY2(refusal.contains(QStringLiteral("tcp://127.0.0.1")), qPrintable(refusal));
         QCOMPARE(box.currentText(), QStringLiteral("tcp://127.0.0.1:4001"));
         QCOMPARE(chosen.count(), 1);
-        QCOMPARE(panel::settings::networkPorts(), QStringList {QStringLiteral("tcp://127.0.0.1:4001")});
+        QCOMPARE(dvs::settings::networkPorts(), QStringList {QStringLiteral("tcp://127.0.0.1:4001")});
         QVERIFY(box.actions().at(1)->isEnabled()); // the remembered port can go
 
         // The next start lists it again.
-        PortComboBox next;
-        PortList again(&next);
+        dvs::PortComboBox next;
+        dvs::PortList again(&next);
         QVERIFY(entries(next).contains(QStringLiteral("tcp://127.0.0.1:4001")));
 
         box.actions().at(1)->trigger();
         QVERIFY(!entries(box).contains(QStringLiteral("tcp://127.0.0.1:4001")));
-        QVERIFY(panel::settings::networkPorts().isEmpty());
+        QVERIFY(dvs::settings::networkPorts().isEmpty());
     }
 
     void cancelledDialogAddsNothing()
     {
-        PortComboBox box;
-        PortList list(&box);
+        dvs::PortComboBox box;
+        dvs::PortList list(&box);
         DialogHand hand({[](QInputDialog *d) {
             d->setTextValue(QStringLiteral("tcp://10.0.0.1:1"));
             d->reject();
         }});
         list.addNetworkPort();
-        QVERIFY(panel::settings::networkPorts().isEmpty());
+        QVERIFY(dvs::settings::networkPorts().isEmpty());
         QVERIFY(!entries(box).contains(QStringLiteral("tcp://10.0.0.1:1")));
     }
 

@@ -3,11 +3,13 @@
 // "replay:CAPTURE": the same frames reach the window, in the same order,
 // and give the same readings, the same recorder rows (but for the time of
 // reception) and the same hex log.
+#include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
 #include "panel/recordingcontrol.h"
 #include "panel/widget.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
@@ -29,7 +31,7 @@ void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &m
 }
 
 // What the operator and the files got from one session.
-struct Session {
+struct Observed {
     QList<QByteArray> frames;            // as the link handed them to the window
     QList<dvs::StatusReadings> readings; // as the stream decoded them
     QList<dvs::SetPoints> setPoints;
@@ -50,26 +52,30 @@ QList<QByteArray> rowsWithoutTime(const QString &path)
     return rows;
 }
 
-// The window on one port, recording to csvPath, with every frame and
-// decoded value kept in *session.
+// The window on one port, built as the program builds it, recording to
+// csvPath (with its raw data when asked, ticked in the record button's
+// context menu), with every frame and decoded value kept in *session.
 class Window
 {
 public:
-    Window(const QString &port, const QString &csvPath, bool rawCapture, Session *session)
+    Window(const QString &port, const QString &csvPath, bool rawCapture, Observed *session)
         : m_session(session)
     {
         qputenv("DVS_EXTRA_PORTS", port.toUtf8());
-        m_window = std::make_unique<Widget>();
+        dvs::PanelParts parts = m_parts.panelParts();
+        parts.choosePath = [csvPath](QWidget *, const QString &) { return csvPath; };
+        m_window = std::make_unique<Widget>(parts);
         qunsetenv("DVS_EXTRA_PORTS");
         m_window->show();
-        auto *control = m_window->findChild<panel::RecordingControl *>();
-        control->setPathChooser([csvPath](QWidget *, const QString &) { return csvPath; });
-        control->setRawCapture(rawCapture);
-        QObject::connect(m_window->findChild<CmdServer *>(), &CmdServer::sig_sendResponse,
+        for (QAction *action : button("recordButton")->actions()) {
+            if (action->isCheckable())
+                action->setChecked(rawCapture);
+        }
+        QObject::connect(m_parts.link(), &CmdServer::sig_sendResponse,
             [session](const QByteArray &frame) { session->frames.append(frame); });
-        QObject::connect(m_window->readings(), &dvs::ReadingStream::statusReceived,
+        QObject::connect(m_parts.readings(), &dvs::ReadingStream::statusReceived,
             [session](const dvs::StatusSample &s) { session->readings.append(s.values); });
-        QObject::connect(m_window->readings(), &dvs::ReadingStream::parametersReceived,
+        QObject::connect(m_parts.readings(), &dvs::ReadingStream::parametersReceived,
             [session](const dvs::ParameterSample &p) { session->setPoints.append(p.setPoints); });
         auto *ports = m_window->findChild<QComboBox *>(QStringLiteral("comboBox"));
         ports->setCurrentIndex(ports->findText(port));
@@ -88,7 +94,8 @@ public:
     }
 
 private:
-    Session *m_session;
+    Observed *m_session;
+    dvs::Session m_parts;
     std::unique_ptr<Widget> m_window;
 };
 
@@ -111,7 +118,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString livePath = dir.filePath(QStringLiteral("live.csv"));
-        const QString capture = panel::RecordingControl::capturePath(livePath);
+        const QString capture = dvs::RecordingControl::capturePath(livePath);
         QCOMPARE(capture, dir.filePath(QStringLiteral("live.cap")));
 
         // Live: a few single refreshes, the set-points, a pump and a refresh
@@ -121,7 +128,7 @@ private slots:
         QVERIFY(simulator.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(simulator.canReadLine(), 10000);
         const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
-        Session live;
+        Observed live;
         {
             Window window(device, livePath, true, &live);
             window.click("pushButton");
@@ -151,7 +158,7 @@ private slots:
 
         // Replayed: the window sends one refresh, which starts the module's
         // side of the capture, and takes whatever comes.
-        Session replayed;
+        Observed replayed;
         const QString replayPath = dir.filePath(QStringLiteral("replayed.csv"));
         {
             Window window(QStringLiteral("replay:") + capture, replayPath, false, &replayed);
@@ -163,7 +170,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(window.log(), live.log, 10000);
             window.finish();
         }
-        QVERIFY(!QFile::exists(panel::RecordingControl::capturePath(replayPath)));
+        QVERIFY(!QFile::exists(dvs::RecordingControl::capturePath(replayPath)));
 
         QCOMPARE(replayed.frames, live.frames);
         QVERIFY(replayed.readings == live.readings);
