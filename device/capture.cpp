@@ -1,5 +1,7 @@
 #include "device/capture.h"
 
+#include "device/isotime.h"
+
 #include <QList>
 
 namespace dvs {
@@ -44,7 +46,7 @@ QByteArray captureMagicLine() { return QByteArray(kMagic) + '\n'; }
 QByteArray captureHeader(const QString &portName, const QDateTime &start)
 {
     return captureMagicLine() + "# port " + portName.toUtf8() + '\n' + "# start " +
-        start.toString(Qt::ISODateWithMs).toUtf8() + '\n';
+        isoTime(start, IsoZone::Offset).toUtf8() + '\n';
 }
 
 QByteArray captureLine(const CaptureRecord &record)

@@ -79,7 +79,7 @@ private slots:
     {
         const Records records {toModule(0, hex("01")), fromModule(10, hex("0203"))};
         const QByteArray text = textOf(records);
-        QVERIFY(text.startsWith("# dvs-capture 1\n# port pts/3\n# start 1970-01-01T00:00:00.000Z\n"));
+        QVERIFY(text.startsWith("# dvs-capture 1\n# port pts/3\n# start 1970-01-01T00:00:00.000+00:00\n"));
         Records read;
         QString error;
         QVERIFY2(dvs::parseCapture(text + "\n# a note\r\n1 < ff\r\n", &read, &error), qPrintable(error));
