@@ -38,7 +38,11 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
         QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption vanish(QStringLiteral("vanish-after"),
         QStringLiteral("Close the line after this many seconds."), QStringLiteral("seconds"));
-    parser.addOptions({port, pty, quiet, seed, vanish});
+    const QCommandLineOption ramp(QStringLiteral("ramp"),
+        QStringLiteral("Move a reading from FROM to TO over SECONDS from the start, then hold it (repeatable); "
+                       "KEY as dvs-ctl status --json names it, e.g. laser_temperature_C:25:70:60."),
+        QStringLiteral("KEY:FROM:TO:SECONDS"));
+    parser.addOptions({port, pty, quiet, seed, vanish, ramp});
     for (const Switch &s : kFaultSwitches)
         parser.addOption(QCommandLineOption(QString::fromLatin1(s.name), QString::fromLatin1(s.help)));
 
@@ -64,6 +68,12 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
     if (!ok) {
         *error = QStringLiteral("--seed and --vanish-after take positive whole numbers");
         return false;
+    }
+    for (const QString &text : parser.values(ramp)) {
+        Ramp r;
+        if (!parseRamp(text, &r, error))
+            return false;
+        out->ramps.append(r);
     }
     if (out->pty == !out->portName.isEmpty()) {
         *error = QStringLiteral("give exactly one of --pty and --port NAME");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/sim/faults.h"
+#include "tools/sim/ramp.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ struct SimOptions {
     bool quiet = false;
     quint32 seed = 1;
     FaultOptions faults;
+    QVector<Ramp> ramps; // --ramp, repeatable
 };
 
 // False with a message when the arguments make no sense; exits for --help.
