@@ -3,6 +3,7 @@
 // says so; there are no built-in limits.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -52,3 +53,5 @@ constexpr double kMaxDelaySeconds = 24 * 3600;
 QString limitsProblem(const ReadingLimits &limits, const QString &where);
 
 } // namespace dvs
+
+Q_DECLARE_METATYPE(dvs::AlarmLimits)
