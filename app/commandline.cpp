@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-namespace app {
+namespace dvs {
 
 PanelOptions handleCommandLine(const QStringList &arguments)
 {
@@ -27,4 +27,4 @@ PanelOptions handleCommandLine(const QStringList &arguments)
     return PanelOptions {parser.value(language)};
 }
 
-} // namespace app
+} // namespace dvs

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace app {
+namespace dvs {
 
 struct PanelOptions {
     QString language; // --lang zh|en; empty: the system's language decides
@@ -14,4 +14,4 @@ struct PanelOptions {
 // anything else on the command line is accepted and ignored.
 PanelOptions handleCommandLine(const QStringList &arguments);
 
-} // namespace app
+} // namespace dvs

@@ -18,7 +18,7 @@ class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotZoomer;
 
-namespace chart {
+namespace dvs {
 
 class TrendWindow : public QWidget
 {
@@ -92,4 +92,4 @@ private:
     qint64 m_redraws = 0;
 };
 
-} // namespace chart
+} // namespace dvs

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QSettings>
 
-namespace panel::settings {
+namespace dvs::settings {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<QPoint> windowPosition()
 
 void setWindowPosition(const QPoint &position) { store(kWindowPositionKey, position); }
 
-} // namespace panel::settings
+} // namespace dvs::settings

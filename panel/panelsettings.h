@@ -9,11 +9,11 @@
 // last port opened and where the window was moved to. A store that cannot be
 // read gives the defaults; one that cannot be written loses the values, with
 // one warning on the debug channel. Neither changes anything else.
-namespace panel::settings {
+namespace dvs::settings {
 
 QString lastPort();
 void setLastPort(const QString &name);
 std::optional<QPoint> windowPosition();
 void setWindowPosition(const QPoint &position);
 
-} // namespace panel::settings
+} // namespace dvs::settings

@@ -10,7 +10,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace panel {
+#include "record/csvrecorder.h"
+
+namespace dvs {
 
 namespace {
 
@@ -24,27 +26,29 @@ QString askWithSaveDialog(QWidget *parent, const QString &proposedPath)
 
 } // namespace
 
-RecordingControl::RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window)
+RecordingControl::RecordingControl(
+    QPushButton *button, CsvRecorder *recorder, const ReadingStream *stream, PathChooser choosePath, QWidget *window)
     : QObject(window)
     , m_button(button)
+    , m_recorder(recorder)
     , m_stream(stream)
     , m_window(window)
-    , m_choosePath(askWithSaveDialog)
+    , m_choosePath(choosePath ? std::move(choosePath) : PathChooser(askWithSaveDialog))
 {
-    connect(&m_recorder, &dvs::CsvRecorder::failed, this, &RecordingControl::sltFailed);
+    connect(m_recorder, &CsvRecorder::failed, this, &RecordingControl::sltFailed);
 }
 
 // The window is being destroyed and its button may be gone already: the
 // file is finished here, and a failure of its last write goes to the log.
 RecordingControl::~RecordingControl()
 {
-    disconnect(&m_recorder, nullptr, this, nullptr);
-    if (!m_recorder.isRecording())
+    disconnect(m_recorder, nullptr, this, nullptr);
+    if (!m_recorder->isRecording())
         return;
-    m_recorder.stop();
-    if (!m_recorder.errorString().isEmpty())
+    m_recorder->stop();
+    if (!m_recorder->errorString().isEmpty())
         qWarning().noquote() << QStringLiteral("recording to %1 ended with an error: %2")
-                                    .arg(QDir::toNativeSeparators(m_recorder.path()), m_recorder.errorString());
+                                    .arg(QDir::toNativeSeparators(m_recorder->path()), m_recorder->errorString());
 }
 
 QString RecordingControl::lastFolder()
@@ -64,7 +68,7 @@ QString RecordingControl::proposedPath(const QDateTime &now)
 void RecordingControl::setRecording(bool on)
 {
     if (!on) {
-        m_recorder.stop();
+        m_recorder->stop();
         showRecording(false);
         return;
     }
@@ -74,9 +78,9 @@ void RecordingControl::setRecording(bool on)
         return;
     }
     QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
-    if (!m_recorder.start(path, m_stream)) {
+    if (!m_recorder->start(path, m_stream)) {
         showRecording(false);
-        warn(tr("无法创建记录文件"), m_recorder.errorString());
+        warn(tr("无法创建记录文件"), m_recorder->errorString());
         return;
     }
     showRecording(true);
@@ -100,10 +104,10 @@ void RecordingControl::sltFailed(const QString &reason)
 // the box waits for the operator.
 void RecordingControl::warn(const QString &what, const QString &reason)
 {
-    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(m_recorder.path()), reason);
+    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(m_recorder->path()), reason);
     auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-} // namespace panel
+} // namespace dvs

@@ -5,7 +5,7 @@
 
 #include "device/readingtable.h"
 
-namespace panel {
+namespace dvs {
 
 SetPointCheck checkSetPoint(const QString &typed, int maximum)
 {
@@ -37,4 +37,4 @@ SetPointCheck checkSetPoint(const QString &typed, int maximum)
     return check;
 }
 
-} // namespace panel
+} // namespace dvs

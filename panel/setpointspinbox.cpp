@@ -6,6 +6,8 @@
 
 #include "panel/setpointcheck.h"
 
+namespace dvs {
+
 namespace {
 
 const char kInvalidProperty[] = "invalid";
@@ -57,7 +59,7 @@ void SetPointSpinBox::focusOutEvent(QFocusEvent *event)
 
 bool SetPointSpinBox::takeValue(quint16 *value)
 {
-    const panel::SetPointCheck check = panel::checkSetPoint(text(), maximum());
+    const dvs::SetPointCheck check = dvs::checkSetPoint(text(), maximum());
     if (!check.ok) {
         mark(check.reason);
         return false;
@@ -87,3 +89,5 @@ void SetPointSpinBox::unmark()
     setToolTip(QString());
     QToolTip::hideText();
 }
+
+} // namespace dvs

@@ -7,6 +7,8 @@
 
 #include "panel/panelsettings.h"
 
+namespace dvs {
+
 namespace {
 
 const int kSettleMs = 300;
@@ -17,14 +19,14 @@ WindowPlacement::WindowPlacement(QWidget *window)
     : QObject(window)
     , m_window(window)
 {
-    if (const std::optional<QPoint> stored = panel::settings::windowPosition()) {
+    if (const std::optional<QPoint> stored = dvs::settings::windowPosition()) {
         // A place on a screen that is no longer attached would hide the window.
         if (QGuiApplication::screenAt(*stored + QPoint(20, 20)))
             window->move(*stored);
     }
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] { panel::settings::setWindowPosition(m_window->pos()); });
+    connect(&m_settle, &QTimer::timeout, this, [this] { dvs::settings::setWindowPosition(m_window->pos()); });
     window->installEventFilter(this);
 }
 
@@ -34,3 +36,5 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         m_settle.start();
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace dvs

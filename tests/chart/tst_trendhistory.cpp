@@ -17,7 +17,7 @@ const double kBase = 25.0, kSpikeValue = 99.5;
 
 // Feeds `hours` of frames spaced `stepMs` apart, ending at kEnd; the Raman
 // temperature jumps for one frame at each of the given ages (ms before the end).
-void feed(chart::TrendHistory *history, double hours, qint64 stepMs, const QVector<qint64> &spikeAges = {})
+void feed(dvs::TrendHistory *history, double hours, qint64 stepMs, const QVector<qint64> &spikeAges = {})
 {
     dvs::StatusReadings values {};
     values.fill(kBase);
@@ -69,7 +69,7 @@ private slots:
     void clockSetBack();
 
 private:
-    chart::TrendHistory m_eightHours;
+    dvs::TrendHistory m_eightHours;
 };
 
 void TestTrendHistory::initTestCase()
@@ -80,7 +80,7 @@ void TestTrendHistory::initTestCase()
 
 void TestTrendHistory::framesComeBackWhereTheyWere()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     QVERIFY(history.isEmpty());
     dvs::StatusReadings values {};
     for (int i = 0; i < 10; ++i) {
@@ -91,7 +91,7 @@ void TestTrendHistory::framesComeBackWhereTheyWere()
     QCOMPARE(history.firstTime(), kEnd);
     QCOMPARE(history.lastTime(), kEnd + 9000);
     // One column a second: every frame its own point, in the middle of its column.
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     history.envelope(kEnd, kEnd + 10'000, 10, &series);
     for (const QVector<QPointF> &curve : series) {
         QCOMPARE(curve.size(), 10);
@@ -130,7 +130,7 @@ void TestTrendHistory::singleFrameSpikeSurvivesEverySpan()
     // The view around the spike, or the live view when the spike is in it.
     qint64 to = std::min(kEnd, kEnd - age + span / 3);
     qint64 from = to - span;
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     for (int columns : {300, 1000, 1920}) {
         m_eightHours.envelope(from, to, columns, &series);
         QVERIFY2(!series[size_t(kSpike)].isEmpty(), "the view shows data");
@@ -142,7 +142,7 @@ void TestTrendHistory::singleFrameSpikeSurvivesEverySpan()
 
 void TestTrendHistory::columnsBoundThePoints()
 {
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     m_eightHours.envelope(kEnd - 8 * kHourMs, kEnd, 1000, &series);
     for (const QVector<QPointF> &curve : series) {
         QVERIFY(curve.size() <= 2000);
@@ -167,13 +167,13 @@ void TestTrendHistory::memoryStaysBounded()
     const size_t limit = 64u << 20;
     const long before = residentKb();
     {
-        chart::TrendHistory history;
+        dvs::TrendHistory history;
         feed(&history, hours, stepMs);
         QVERIFY2(history.memoryBytes() <= limit, qPrintable(QString::number(history.memoryBytes())));
         // No ring holds room beyond its capacity.
-        size_t designed = size_t(chart::TrendHistory::kRawCapacity) * sizeof(chart::TrendHistory::Frame);
-        for (int capacity : chart::TrendHistory::kTierCapacity)
-            designed += size_t(capacity) * sizeof(chart::TrendHistory::Bucket);
+        size_t designed = size_t(dvs::TrendHistory::kRawCapacity) * sizeof(dvs::TrendHistory::Frame);
+        for (int capacity : dvs::TrendHistory::kTierCapacity)
+            designed += size_t(capacity) * sizeof(dvs::TrendHistory::Bucket);
         QVERIFY2(history.memoryBytes() <= designed,
             qPrintable(QStringLiteral("%1 > %2").arg(history.memoryBytes()).arg(designed)));
 #ifndef __SANITIZE_ADDRESS__ // whose quarantine keeps freed memory resident
@@ -183,7 +183,7 @@ void TestTrendHistory::memoryStaysBounded()
         Q_UNUSED(before);
 #endif
         // The oldest hour is still there, coarser.
-        chart::EnvelopeSeries series;
+        dvs::EnvelopeSeries series;
         history.envelope(kEnd - 8 * kHourMs, kEnd - 7 * kHourMs, 100, &series);
         QVERIFY(series[0].size() >= 90);
     }
@@ -202,7 +202,7 @@ void TestTrendHistory::clockSetBack()
 {
     QFETCH(qint64, stepMs);
     QFETCH(bool, moved);
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feed(&history, 0.25, 1000); // a quarter of an hour at 1 Hz
     const qint64 before = history.lastTime();
     dvs::StatusReadings values {};
@@ -214,7 +214,7 @@ void TestTrendHistory::clockSetBack()
 
     // The live view of 10 min, ending at the clock's now, shows the frames
     // before the step and the new one.
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     history.envelope(now + 1000 - 10 * 60'000, now + 1000, 600, &series);
     QVERIFY2(series[0].size() >= 590, qPrintable(QString::number(series[0].size())));
     QCOMPARE(series[0].first().y(), kBase);

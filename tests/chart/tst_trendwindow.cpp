@@ -22,7 +22,7 @@ namespace {
 
 // Ten minutes of frames up to now, a second apart: the laser current at 100 mA,
 // every other reading at 0.
-void feedTenMinutes(chart::TrendHistory *history)
+void feedTenMinutes(dvs::TrendHistory *history)
 {
     dvs::StatusReadings values {};
     values[size_t(StatusField::LaserCurrent)] = 100;
@@ -49,9 +49,9 @@ private slots:
 
 void TestTrendWindow::knownSeriesDrawsWhereItShould()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.redraw();
@@ -82,14 +82,14 @@ void TestTrendWindow::knownSeriesDrawsWhereItShould()
     // The time axis ends at now and reaches ten minutes back.
     const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
     QVERIFY(qAbs(x.upperBound() - QDateTime::currentMSecsSinceEpoch()) < 5000);
-    QCOMPARE(qint64(x.upperBound() - x.lowerBound()), chart::TrendWindow::kSpansMs[1]);
+    QCOMPARE(qint64(x.upperBound() - x.lowerBound()), dvs::TrendWindow::kSpansMs[1]);
 }
 
 void TestTrendWindow::spanPauseAndZoom()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *spanBox = window.findChild<QComboBox *>(QStringLiteral("spanBox"));
@@ -102,8 +102,8 @@ void TestTrendWindow::spanPauseAndZoom()
         return qint64(x.upperBound() - x.lowerBound());
     };
     window.setSpan(2);
-    for (int p = 0; p < chart::TrendWindow::kPlotCount; ++p)
-        QCOMPARE(spanOf(p), chart::TrendWindow::kSpansMs[2]);
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
+        QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
 
     // Paused: no redraw however long; the history goes on.
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pauseButton")), Qt::LeftButton);
@@ -124,17 +124,17 @@ void TestTrendWindow::spanPauseAndZoom()
     QVERIFY(zoomer);
     zoomer->zoom(rect);
     QVERIFY(window.isZoomed());
-    for (int p = 0; p < chart::TrendWindow::kPlotCount; ++p)
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
         QCOMPARE(spanOf(p), qint64(60'000));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("resetZoomButton")), Qt::LeftButton);
     QVERIFY(!window.isZoomed());
-    QCOMPARE(spanOf(0), chart::TrendWindow::kSpansMs[2]);
+    QCOMPARE(spanOf(0), dvs::TrendWindow::kSpansMs[2]);
 }
 
 void TestTrendWindow::legendShowsAndHidesACurve()
 {
-    chart::TrendHistory history;
-    chart::TrendWindow window(&history);
+    dvs::TrendHistory history;
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QwtPlotCurve *curve = window.curve(StatusField::ModuleTemperature);
@@ -155,9 +155,9 @@ void TestTrendWindow::legendShowsAndHidesACurve()
 
 void TestTrendWindow::savesThePicture()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTemporaryDir dir;
@@ -175,17 +175,16 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QVERIFY(f.openPort());
     // Collected before the chart was ever opened.
     f.module.write(statusFrame());
-    auto *history = f.window->findChild<chart::TrendHistory *>();
-    QVERIFY(history);
+    const dvs::TrendHistory *history = f.session.history();
     QTRY_COMPARE(history->frameCount(), 1);
-    QVERIFY(!f.window->findChild<chart::TrendWindow *>());
+    QVERIFY(!f.window->findChild<dvs::TrendWindow *>());
 
     f.click("trendButton");
-    auto *chart = f.window->findChild<chart::TrendWindow *>();
+    auto *chart = f.window->findChild<dvs::TrendWindow *>();
     QVERIFY(chart);
     QVERIFY(chart->isVisible() && chart->isWindow());
     f.click("trendButton"); // a second press: the same window
-    QCOMPARE(f.window->findChildren<chart::TrendWindow *>().size(), 1);
+    QCOMPARE(f.window->findChildren<dvs::TrendWindow *>().size(), 1);
     QTRY_VERIFY(chart->redrawCount() > 0);
 
     // Closed: no redraws, the history goes on.
@@ -201,7 +200,7 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QVERIFY(chart->isVisible());
     f.window->close();
     QVERIFY(!chart->isVisible());
-    QPointer<chart::TrendWindow> gone(chart);
+    QPointer<dvs::TrendWindow> gone(chart);
     f.window.reset();
     QVERIFY(gone.isNull());
 }

@@ -111,7 +111,7 @@ private:
 
 void TestPanel::initTestCase()
 {
-    panel::installTranslations(qApp);
+    dvs::installTranslations(qApp);
     // The settings the panel keeps go to a place of the test's own.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("dvs-test"));
