@@ -76,7 +76,11 @@ void AlarmMarker::show(int alarm)
     QLabel *label = m_labels.at(alarm);
     const dvs::AlarmStatus &status = m_engine->status(alarm);
     setLook(label, lookOf(status));
-    label->setToolTip(toolTipOf(alarm, status));
+    // The stale marking puts its words first while the readings are old.
+    const QString tip = toolTipOf(alarm, status);
+    label->setProperty("alarmToolTip", tip);
+    if (!label->property("stale").toBool())
+        label->setToolTip(tip);
 }
 
 void AlarmMarker::updateButton()

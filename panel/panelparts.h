@@ -11,6 +11,9 @@ class QWidget;
 
 namespace dvs {
 
+class AlarmEngine;
+class AlarmJournal;
+class AlarmSpans;
 class CsvRecorder;
 class ReadingStream;
 class TrendHistory;
@@ -25,6 +28,11 @@ struct PanelParts {
     TrendHistory *history = nullptr;   // drawn by the trend chart
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button
     PathChooser choosePath;            // a save dialog when empty
+    AlarmEngine *alarms = nullptr;     // judges the readings; none: no alarm button
+    AlarmSpans *alarmSpans = nullptr;  // shaded on the chart
+    AlarmJournal *journal = nullptr;   // its failures are told
+    QString limitsPath;                // where the limits editor saves
+    QString limitsProblem;             // why the limits file was refused at start, to be told
 };
 
 } // namespace dvs

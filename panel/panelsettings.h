@@ -15,5 +15,8 @@ QString lastPort();
 void setLastPort(const QString &name);
 std::optional<QPoint> windowPosition();
 void setWindowPosition(const QPoint &position);
+// The audible signal of unacknowledged alarms; off unless the operator switched it on.
+bool alarmSound();
+void setAlarmSound(bool on);
 
 } // namespace dvs::settings

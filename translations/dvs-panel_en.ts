@@ -208,6 +208,18 @@
         <source>技术支持:%1</source>
         <translation>Support: %1</translation>
     </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>报警日志无法写入，报警照常工作：%1</source>
+        <translation>The alarm journal cannot be written; the alarms work on: %1</translation>
+    </message>
+    <message>
+        <source>报警限值文件有误，未采用，沿用原有限值：%1</source>
+        <translation>The alarm limits file was refused; the limits stay as they were: %1</translation>
+    </message>
 </context>
 <context>
     <name>dvs::AlarmListDialog</name>
