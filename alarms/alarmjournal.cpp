@@ -3,17 +3,16 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cmath>
 
+#include "device/filesync.h"
+#include "device/isotime.h"
+#include "device/readingscsv.h"
 #include "device/readingtable.h"
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
 #endif
 
 namespace dvs {
@@ -24,44 +23,6 @@ const int kFlushIntervalMs = 1000;
 // Rows kept while the disk refuses them; beyond this the oldest go.
 const int kMaxBufferBytes = 1 << 20;
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
-        bytes = '"' + bytes.replace('"', "\"\"") + '"';
-    return bytes;
-}
-
-QByteArray isoTime(const QDateTime &time)
-{
-    const int offset = time.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    QByteArray text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
-    text += offset < 0 ? '-' : '+';
-    text += QByteArray::number(minutes / 60).rightJustified(2, '0');
-    text += ':';
-    text += QByteArray::number(minutes % 60).rightJustified(2, '0');
-    return text;
-}
-
-bool syncToMedium(QFile &file, QString *error)
-{
-#if defined(Q_OS_LINUX)
-    const bool synced = ::fdatasync(file.handle()) == 0;
-#elif defined(Q_OS_UNIX)
-    const bool synced = ::fsync(file.handle()) == 0;
-#elif defined(Q_OS_WIN)
-    const bool synced = ::_commit(file.handle()) == 0;
-#else
-    Q_UNUSED(file);
-    const bool synced = true;
-#endif
-    if (synced || errno == EINVAL)
-        return true;
-    *error = qt_error_string(errno);
-    return false;
-}
 
 QByteArray number(double value, int decimals = -1)
 {
@@ -117,7 +78,7 @@ QByteArray AlarmJournal::headerRow() { return "time,key,caption,event,level,limi
 QByteArray AlarmJournal::row(const AlarmTransition &t)
 {
     const bool reading = t.alarm >= 0 && t.alarm < kStatusFieldCount;
-    QByteArray line = isoTime(t.time);
+    QByteArray line = isoTime(t.time, IsoZone::Offset).toLatin1();
     line += ',';
     line += alarmKey(t.alarm);
     line += ',';
@@ -143,8 +104,8 @@ void AlarmJournal::record(const AlarmTransition &transition) { append(transition
 void AlarmJournal::recordCommand(const QString &by, const QString &command, const QString &outcome)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    QByteArray line = isoTime(now) + ",command," + csvField(command) + ",command,,," + csvField(outcome) + ",," +
-        csvField(by) + "\r\n";
+    QByteArray line = isoTime(now, IsoZone::Offset).toLatin1() + ",command," + csvField(command) + ",command,,," +
+        csvField(outcome) + ",," + csvField(by) + "\r\n";
     append(now, line);
 }
 

@@ -1,6 +1,6 @@
 #include "ctl/alarmreport.h"
 
-#include "ctl/output.h"
+#include "device/isotime.h"
 #include "device/readingtable.h"
 
 #include <QJsonDocument>
@@ -113,9 +113,9 @@ CheckVerdict checkUnknown(const QString &reason)
 
 QString humanTransition(const dvs::AlarmTransition &t)
 {
-    QString text =
-        QStringLiteral("%1 alarm %2 %3")
-            .arg(isoTime(t.time), QLatin1String(dvs::alarmKey(t.alarm)), QLatin1String(dvs::eventName(t.event)));
+    QString text = QStringLiteral("%1 alarm %2 %3")
+                       .arg(dvs::isoTime(t.time, dvs::IsoZone::Utc), QLatin1String(dvs::alarmKey(t.alarm)),
+                           QLatin1String(dvs::eventName(t.event)));
     if (t.alarm >= 0 && t.alarm < dvs::kStatusFieldCount && t.level != dvs::AlarmLevel::None) {
         const dvs::ReadingInfo &info = dvs::kReadings[t.alarm];
         text += QLatin1Char(' ') + beyondText(info, t.value, t.level, t.limit).section(QLatin1Char(' '), 1);
@@ -127,7 +127,7 @@ QString humanTransition(const dvs::AlarmTransition &t)
 
 QString jsonTransition(const dvs::AlarmTransition &t)
 {
-    QJsonObject object {{QStringLiteral("time"), isoTime(t.time)},
+    QJsonObject object {{QStringLiteral("time"), dvs::isoTime(t.time, dvs::IsoZone::Utc)},
         {QStringLiteral("alarm"), QLatin1String(dvs::alarmKey(t.alarm))},
         {QStringLiteral("event"), QLatin1String(dvs::eventName(t.event))},
         {QStringLiteral("level"), QLatin1String(dvs::levelName(t.level))},
