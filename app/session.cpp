@@ -8,6 +8,7 @@
 #include "chart/trendhistory.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
+#include "record/capturewriter.h"
 #include "record/csvrecorder.h"
 
 namespace dvs {
@@ -21,6 +22,7 @@ Session::Session(QObject *parent)
     , m_journal(new AlarmJournal(AlarmJournal::defaultFolder(), this))
     , m_alarmSpans(new AlarmSpans(this))
     , m_limitsPath(defaultLimitsPath())
+    , m_capture(new CaptureWriter(this))
 {
     // The history is collected from the start, whether the chart is open or not.
     connect(readings(), &ReadingStream::statusReceived, m_history, &TrendHistory::appendSample);
@@ -43,8 +45,12 @@ bool Session::loadLimits(const QString &path)
     return true;
 }
 
-// The recorder finishes its file before the link goes.
-Session::~Session() { delete m_recorder; }
+// The recorder and the capture finish their files before the link goes.
+Session::~Session()
+{
+    delete m_capture;
+    delete m_recorder;
+}
 
 ReadingStream *Session::readings() const { return m_link->readings(); }
 
@@ -60,6 +66,7 @@ PanelParts Session::panelParts() const
     parts.journal = m_journal;
     parts.limitsPath = m_limitsPath;
     parts.limitsProblem = m_limitsProblem;
+    parts.capture = m_capture;
     return parts;
 }
 

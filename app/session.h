@@ -34,6 +34,7 @@ public:
     bool loadLimits(const QString &path);
     QString limitsPath() const { return m_limitsPath; }
     QString limitsProblem() const { return m_limitsProblem; }
+    CaptureWriter *capture() const { return m_capture; }
 
     // What the window is handed; the session must outlive the window.
     PanelParts panelParts() const;
@@ -49,6 +50,7 @@ private:
     AlarmSpans *m_alarmSpans;
     QString m_limitsPath;
     QString m_limitsProblem;
+    CaptureWriter *m_capture;
 };
 
 } // namespace dvs

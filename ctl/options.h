@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Command { Ports, Status, Params, Set, Pump, Watch, Check };
+enum class Command { Ports, Status, Params, Set, Pump, Watch, Check, Capture };
 
 struct CtlOptions {
     Command command = Command::Status;
@@ -33,6 +33,8 @@ struct CtlOptions {
     // check and watch --alarms
     QString limitsPath; // empty: the shared file in the user's configuration
     int samples = 3;    // check
+    // capture (a watch that also writes the raw traffic)
+    QString capturePath;
 };
 
 // Reads `arguments` (argv, the program first) into *out. Prints the help,

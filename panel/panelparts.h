@@ -14,6 +14,7 @@ namespace dvs {
 class AlarmEngine;
 class AlarmJournal;
 class AlarmSpans;
+class CaptureWriter;
 class CsvRecorder;
 class ReadingStream;
 class TrendHistory;
@@ -27,6 +28,7 @@ struct PanelParts {
     ReadingStream *readings = nullptr; // what the window shows: decoded readings and raw frames
     TrendHistory *history = nullptr;   // drawn by the trend chart
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button
+    CaptureWriter *capture = nullptr;  // the link's raw traffic, beside a recording when asked for
     PathChooser choosePath;            // a save dialog when empty
     AlarmEngine *alarms = nullptr;     // judges the readings; none: no alarm button
     AlarmSpans *alarmSpans = nullptr;  // shaded on the chart
