@@ -108,22 +108,22 @@ int runWatch(const CtlOptions &o, LinkClient *client, const dvs::AlarmLimits *li
             QObject::connect(client, &LinkClient::statusAnswered, &engine, &dvs::AlarmEngine::evaluate);
         QObject::connect(&engine, &dvs::AlarmEngine::transition,
             [&o, to](const dvs::AlarmTransition &t) { to->write(o.json ? jsonTransition(t) : humanTransition(t)); });
-        dvs::CaptureWriter capture;
-        if (!o.capturePath.isEmpty()) {
-            if (!capture.start(o.capturePath, client->link()))
-                return report(
-                    o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(capture.errorString())});
-            QObject::connect(&capture, &dvs::CaptureWriter::failed, &watcher, [&](const QString &reason) {
-                report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(reason)});
-                QCoreApplication::exit(kExitIoError);
-            });
-        }
-        dvs::StopSignals stopSignals;
-        QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &watcher, &Watcher::stop);
-        QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);
-        watcher.start();
-        return QCoreApplication::exec();
     }
+    dvs::CaptureWriter capture;
+    if (!o.capturePath.isEmpty()) {
+        if (!capture.start(o.capturePath, client->link()))
+            return report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(capture.errorString())});
+        QObject::connect(&capture, &dvs::CaptureWriter::failed, &watcher, [&](const QString &reason) {
+            report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(reason)});
+            QCoreApplication::exit(kExitIoError);
+        });
+    }
+    dvs::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &watcher, &Watcher::stop);
+    QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);
+    watcher.start();
+    return QCoreApplication::exec();
+}
 
 } // namespace
 
