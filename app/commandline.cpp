@@ -17,6 +17,10 @@ PanelOptions handleCommandLine(const QStringList &arguments)
                        "system's language is English, Chinese otherwise."),
         QStringLiteral("zh|en"));
     parser.addOption(language);
+    const QCommandLineOption limits(QStringLiteral("limits"),
+        QStringLiteral("The alarm limits file (default: ~/.config/dvs/limits.json on Linux, shared with dvs-ctl)."),
+        QStringLiteral("FILE"));
+    parser.addOption(limits);
     // Unknown options and stray arguments are no error: the program has
     // always started whatever its command line held.
     parser.parse(arguments);
@@ -24,7 +28,7 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         parser.showHelp(); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
-    return PanelOptions {parser.value(language)};
+    return PanelOptions {parser.value(language), parser.value(limits)};
 }
 
 } // namespace dvs

@@ -7,7 +7,8 @@
 namespace dvs {
 
 struct PanelOptions {
-    QString language; // --lang zh|en; empty: the system's language decides
+    QString language;   // --lang zh|en; empty: the system's language decides
+    QString limitsPath; // --limits FILE; empty: the shared limits file
 };
 
 // Prints the help or the version and exits for --help and --version;

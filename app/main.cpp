@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
     // The parts of the session first, the window that shows them after: the
     // window goes first, then the parts, then the application object.
     dvs::Session session;
+    session.loadLimits(options.limitsPath); // a refused file is told in the window
     Widget w(session.panelParts());
     w.show();
     return a.exec();

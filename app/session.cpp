@@ -1,5 +1,10 @@
 #include "app/session.h"
 
+#include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
+#include "alarms/alarmspans.h"
+#include "alarms/limitsfile.h"
+
 #include "chart/trendhistory.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
@@ -13,10 +18,31 @@ Session::Session(QObject *parent)
     , m_link(new CmdServer(this))
     , m_history(new TrendHistory(this))
     , m_recorder(new CsvRecorder(this))
+    , m_alarms(new AlarmEngine(this))
+    , m_journal(new AlarmJournal(AlarmJournal::defaultFolder(), this))
+    , m_alarmSpans(new AlarmSpans(this))
+    , m_limitsPath(defaultLimitsPath())
     , m_capture(new CaptureWriter(this))
 {
     // The history is collected from the start, whether the chart is open or not.
     connect(readings(), &ReadingStream::statusReceived, m_history, &TrendHistory::appendSample);
+    m_alarms->watch(readings());
+    m_journal->watch(m_alarms);
+    m_alarmSpans->watch(m_alarms);
+}
+
+bool Session::loadLimits(const QString &path)
+{
+    const bool named = !path.isEmpty();
+    m_limitsPath = named ? path : defaultLimitsPath();
+    m_limitsProblem.clear();
+    AlarmLimits limits {};
+    if (!readLimitsFile(m_limitsPath, named, &limits, &m_limitsProblem))
+        return false;
+    // Nothing limited before or after: no change worth a line in the journal.
+    if (hasAnyLimit(limits) || hasAnyLimit(m_alarms->limits()))
+        m_alarms->setLimits(limits);
+    return true;
 }
 
 // The recorder and the capture finish their files before the link goes.
@@ -35,6 +61,11 @@ PanelParts Session::panelParts() const
     parts.readings = readings();
     parts.history = m_history;
     parts.recorder = m_recorder;
+    parts.alarms = m_alarms;
+    parts.alarmSpans = m_alarmSpans;
+    parts.journal = m_journal;
+    parts.limitsPath = m_limitsPath;
+    parts.limitsProblem = m_limitsProblem;
     parts.capture = m_capture;
     return parts;
 }

@@ -7,6 +7,8 @@
 
 #include "panel/panelparts.h"
 
+#include <QString>
+
 namespace dvs {
 
 class Session : public QObject
@@ -21,6 +23,17 @@ public:
     ReadingStream *readings() const;
     TrendHistory *history() const { return m_history; }
     CsvRecorder *recorder() const { return m_recorder; }
+    AlarmEngine *alarms() const { return m_alarms; }
+    AlarmJournal *journal() const { return m_journal; }
+    AlarmSpans *alarmSpans() const { return m_alarmSpans; }
+
+    // Reads the limits from `path` (a file named with --limits, which must
+    // exist), or from the shared limits file when `path` is empty (missing:
+    // nothing limited). A refused file leaves the limits as they were; false,
+    // and limitsProblem() says why, naming the field.
+    bool loadLimits(const QString &path);
+    QString limitsPath() const { return m_limitsPath; }
+    QString limitsProblem() const { return m_limitsProblem; }
     CaptureWriter *capture() const { return m_capture; }
 
     // What the window is handed; the session must outlive the window.
@@ -30,9 +43,14 @@ private:
     CmdServer *m_link;
     TrendHistory *m_history;
     CsvRecorder *m_recorder;
+    // The alarms judge the readings from the start too; every transition
+    // goes to the journal and, for the chart, to the spans.
+    AlarmEngine *m_alarms;
+    AlarmJournal *m_journal;
+    AlarmSpans *m_alarmSpans;
+    QString m_limitsPath;
+    QString m_limitsProblem;
     CaptureWriter *m_capture;
-    // The alarm engine joins here: built beside the history, fed by the
-    // readings stream, handed to the window in PanelParts.
 };
 
 } // namespace dvs

@@ -1,5 +1,8 @@
 #include "chart/trendwindow.h"
 
+#include "alarms/alarmengine.h"
+#include "chart/alarmoverlay.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -214,6 +217,24 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     cells->addWidget(legend, index, 1);
 }
 
+TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::setAlarms(const AlarmEngine *engine, const AlarmSpans *spans)
+{
+    m_alarmOverlay = std::make_unique<AlarmOverlay>(m_curves);
+    m_alarmOverlay->setSpans(spans);
+    m_alarmOverlay->setLimits(engine->limits());
+    connect(engine, &AlarmEngine::transition, this, [this, engine](const AlarmTransition &t) {
+        if (t.event != AlarmEvent::LimitsChanged)
+            return;
+        m_alarmOverlay->setLimits(engine->limits());
+        if (isVisible())
+            redraw();
+    });
+    if (isVisible())
+        redraw();
+}
+
 void TrendWindow::showAndRaise()
 {
     if (isMinimized())
@@ -298,6 +319,8 @@ void TrendWindow::redraw()
     m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);
     for (size_t i = 0; i < m_curves.size(); ++i)
         m_curves[i]->setSamples(m_series[i]);
+    if (m_alarmOverlay)
+        m_alarmOverlay->update(m_viewFrom, m_viewTo);
     for (size_t i = 0; i < m_plots.size(); ++i) {
         QwtPlot *plot = m_plots[i];
         plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 #include "chart/trendhistory.h"
 
@@ -17,6 +18,12 @@ class QPushButton;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotZoomer;
+
+namespace dvs {
+class AlarmEngine;
+class AlarmOverlay;
+class AlarmSpans;
+} // namespace dvs
 
 namespace dvs {
 
@@ -36,6 +43,13 @@ public:
     // A top-level window, also when given a parent (which then owns it, and
     // whose closing closes it).
     explicit TrendWindow(const TrendHistory *history, QWidget *parent = nullptr);
+
+    ~TrendWindow() override;
+
+    // Draws the limits of the engine (again whenever they change) and shades
+    // the spans in alarm.
+    void setAlarms(const AlarmEngine *engine, const AlarmSpans *spans);
+    AlarmOverlay *alarmOverlay() const { return m_alarmOverlay.get(); }
 
     // Shows the window, or brings it to the front when it is already open.
     void showAndRaise();
@@ -90,6 +104,8 @@ private:
     bool m_zoomed = false;
     qint64 m_viewFrom = 0, m_viewTo = 0;
     qint64 m_redraws = 0;
+    // Its items are on the plots: it goes before them (members before children).
+    std::unique_ptr<AlarmOverlay> m_alarmOverlay;
 };
 
 } // namespace dvs

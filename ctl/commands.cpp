@@ -1,12 +1,16 @@
 #include "ctl/commands.h"
 
+#include "alarms/alarmengine.h"
 #include "console/stopsignals.h"
+#include "ctl/alarmreport.h"
+#include "ctl/check.h"
 #include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
 #include "ctl/output.h"
 #include "ctl/watcher.h"
+#include "device/cmdserver.h"
 #include "device/portaccess.h"
 #include "record/capturewriter.h"
 
@@ -78,7 +82,7 @@ int runPump(const CtlOptions &o, LinkClient *client)
     return f.failed() ? report(o.port, f) : kExitOk;
 }
 
-int runWatch(const CtlOptions &o, LinkClient *client)
+int runWatch(const CtlOptions &o, LinkClient *client, const dvs::AlarmLimits *limits)
 {
     LineWriter out;
     const bool csv = !o.csvPath.isEmpty();
@@ -88,6 +92,23 @@ int runWatch(const CtlOptions &o, LinkClient *client)
         return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
 
     Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatusBlock);
+    // The alarms judge the same samples, after the watcher has written them.
+    dvs::AlarmEngine engine;
+    LineWriter alarmsOut;
+    if (o.alarms) {
+        LineWriter *to = &out;
+        if (csv) {
+            alarmsOut.open(QStringLiteral("-"));
+            to = &alarmsOut;
+        }
+        engine.setLimits(*limits);
+        if (o.listen)
+            engine.watch(client->link()->readings());
+        else
+            QObject::connect(client, &LinkClient::statusAnswered, &engine, &dvs::AlarmEngine::evaluate);
+        QObject::connect(&engine, &dvs::AlarmEngine::transition,
+            [&o, to](const dvs::AlarmTransition &t) { to->write(o.json ? jsonTransition(t) : humanTransition(t)); });
+    }
     dvs::CaptureWriter capture;
     if (!o.capturePath.isEmpty()) {
         if (!capture.start(o.capturePath, client->link()))
@@ -110,6 +131,13 @@ int runCommand(const CtlOptions &o)
 {
     if (o.command == Command::Ports)
         return runPorts(o);
+    if (o.command == Command::Check)
+        return runCheck(o);
+    // A bad limits file stops watch --alarms before the port is touched.
+    dvs::AlarmLimits limits {};
+    QString error;
+    if (o.alarms && !loadLimits(o, &limits, &error))
+        return report(QString(), {kExitConfig, error});
 
     LinkClient client(o.port, o.timeoutMs, o.retries);
     const Failure f = client.open();
@@ -125,9 +153,11 @@ int runCommand(const CtlOptions &o)
     case Command::Pump:
         return runPump(o, &client);
     case Command::Watch:
+        return runWatch(o, &client, &limits);
     case Command::Capture:
-        return runWatch(o, &client);
+        return runWatch(o, &client, &limits);
     case Command::Ports:
+    case Command::Check:
         break;
     }
     return kExitOk;

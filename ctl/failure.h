@@ -8,12 +8,13 @@ namespace ctl {
 
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitUsage = 64,       // EX_USAGE: a bad command line; nothing was sent
-    kExitUnavailable = 69, // EX_UNAVAILABLE: no such port, or another program holds it
-    kExitIoError = 74,     // EX_IOERR: the device went away, or a write failed
-    kExitNoAnswer = 75,    // EX_TEMPFAIL: no answer after the retries
-    kExitBadAnswer = 76,   // EX_PROTOCOL: an answer that does not fit, or a failed verification
-    kExitNoPermission = 77 // EX_NOPERM: the user may not open the device
+    kExitUsage = 64,        // EX_USAGE: a bad command line; nothing was sent
+    kExitUnavailable = 69,  // EX_UNAVAILABLE: no such port, or another program holds it
+    kExitIoError = 74,      // EX_IOERR: the device went away, or a write failed
+    kExitNoAnswer = 75,     // EX_TEMPFAIL: no answer after the retries
+    kExitBadAnswer = 76,    // EX_PROTOCOL: an answer that does not fit, or a failed verification
+    kExitNoPermission = 77, // EX_NOPERM: the user may not open the device
+    kExitConfig = 78        // EX_CONFIG: a limits file that cannot be read or makes no sense
 };
 
 struct Failure {

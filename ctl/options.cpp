@@ -72,8 +72,26 @@ const CommandInfo kCommands[] = {
         "keys as header, a row per reading, flushed at least once a second and\n"
         "complete after Ctrl+C or SIGTERM; FILE \"-\" is standard output.\n"
         "\n"
+        "--alarms also judges each reading against the limits (see check) and\n"
+        "prints every alarm transition (raised, cleared, ...) as a line, or as a\n"
+        "JSON object with --json, beside the readings.\n"
+        "\n"
         "Example:\n"
         "  dvs-ctl watch --duration 3600 --csv run.csv"},
+    {Command::Check, "check", "", "judge the readings against the limits, as a monitoring plugin",
+        "Read --samples status frames and judge the readings against the limits of\n"
+        "--limits FILE, else of the panel's limits file (~/.config/dvs/limits.json\n"
+        "on Linux; nothing is limited while it is missing). A reading counts as\n"
+        "beyond a limit when every sample is beyond it. Prints one line, as the\n"
+        "monitoring plugins of Nagios, Icinga and Zabbix do: the status, the\n"
+        "readings beyond their limits, then after \"|\" the performance data of all\n"
+        "nineteen readings (key=value unit;warn;crit). Exit status: 0 OK, 1 WARNING\n"
+        "(beyond lo or hi), 2 CRITICAL (beyond lolo or hihi), 3 UNKNOWN (no port,\n"
+        "no answer, device lost), 78 a limits file that cannot be read or makes no\n"
+        "sense.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl -p ttyUSB0 check --samples 5"},
     {Command::Capture, "capture", "FILE", "watch, writing every byte both ways to FILE",
         "Watch as \"watch\" does (the same options, the readings on standard\n"
         "output) and write every byte sent and received to FILE with its time:\n"
@@ -99,7 +117,8 @@ const char kProgramHelp[] = "Controls a DVS fibre-optic module over its serial l
                             "Exit status: 0 done; 64 bad usage; 69 no such port, or held by another\n"
                             "program; 74 device lost or I/O error; 75 no answer after the retries;\n"
                             "76 an answer that does not fit (too short, wrong type, verification\n"
-                            "failed); 77 permission denied. Errors go to standard error, one line\n"
+                            "failed); 77 permission denied; 78 a bad limits file. check exits as a\n"
+                            "monitoring plugin instead (0 to 3). Errors go to standard error, one line\n"
                             "naming the port and the reason; standard output carries only results.\n"
                             "\n"
                             "Example:\n"
@@ -192,6 +211,13 @@ struct Parser {
         QStringLiteral("listen"), QStringLiteral("watch: send nothing, take every status frame the module sends.")};
     QCommandLineOption csv {QStringLiteral("csv"),
         QStringLiteral("watch: write the readings as CSV to FILE (\"-\": standard output)."), QStringLiteral("FILE")};
+    QCommandLineOption alarms {QStringLiteral("alarms"),
+        QStringLiteral("watch: print the alarm transitions too (limits as check reads them).")};
+    QCommandLineOption limits {QStringLiteral("limits"),
+        QStringLiteral("check, watch --alarms: the limits file (default: the panel's, ~/.config/dvs/limits.json)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption samples {QStringLiteral("samples"), QStringLiteral("check: status frames to read (default 3)."),
+        QStringLiteral("N"), QStringLiteral("3")};
 
     // The options every command takes, and those of `command` (none for the program's own help).
     explicit Parser(const CommandInfo *command)
@@ -222,7 +248,10 @@ struct Parser {
             parser.addPositionalArgument(QStringLiteral("on|off"), QStringLiteral("The pump's new state."));
             break;
         case Command::Watch:
-            parser.addOptions({interval, count, duration, listen, csv});
+            parser.addOptions({interval, count, duration, listen, csv, alarms, limits});
+            break;
+        case Command::Check:
+            parser.addOptions({limits, samples});
             break;
         case Command::Capture:
             parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The capture to write."));
@@ -316,6 +345,17 @@ int readCommandArguments(const CommandInfo &command, const QStringList &args, Ct
     return -1;
 }
 
+// More frames than a check needs to be sure; a monitoring system waits for its answer.
+const int kMaxSamples = 100;
+
+int readLimitsOption(const Parser &p, CtlOptions *out)
+{
+    out->limitsPath = p.parser.value(p.limits);
+    if (p.parser.isSet(p.limits) && out->limitsPath.isEmpty())
+        return usageError(QStringLiteral("--limits takes a file name"));
+    return -1;
+}
+
 int readWatchOptions(const Parser &p, CtlOptions *out)
 {
     const QCommandLineParser &parser = p.parser;
@@ -335,7 +375,19 @@ int readWatchOptions(const Parser &p, CtlOptions *out)
         return usageError(QStringLiteral("--csv takes a file name, or - for standard output"));
     if (out->csvPath == QLatin1String("-") && out->json)
         return usageError(QStringLiteral("--csv - and --json both want standard output"));
-    return -1;
+    out->alarms = parser.isSet(p.alarms);
+    if (out->csvPath == QLatin1String("-") && out->alarms)
+        return usageError(QStringLiteral("--csv - and --alarms both want standard output"));
+    if (parser.isSet(p.limits) && !out->alarms)
+        return usageError(QStringLiteral("--limits goes with --alarms"));
+    return readLimitsOption(p, out);
+}
+
+int readCheckOptions(const Parser &p, CtlOptions *out)
+{
+    if (!parseCount(p.parser.value(p.samples), 1, &out->samples) || out->samples > kMaxSamples)
+        return usageError(QStringLiteral("--samples takes a whole number from 1 to %1").arg(kMaxSamples));
+    return readLimitsOption(p, out);
 }
 
 } // namespace
@@ -383,6 +435,8 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
     int status = readCommandArguments(*command, parser.positionalArguments().mid(1), out);
     if (status < 0 && (command->command == Command::Watch || command->command == Command::Capture))
         status = readWatchOptions(p, out);
+    if (status < 0 && command->command == Command::Check)
+        status = readCheckOptions(p, out);
     if (status >= 0)
         return status;
 

@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Command { Ports, Status, Params, Set, Pump, Watch, Capture };
+enum class Command { Ports, Status, Params, Set, Pump, Watch, Check, Capture };
 
 struct CtlOptions {
     Command command = Command::Status;
@@ -28,7 +28,11 @@ struct CtlOptions {
     int count = 0;      // readings; 0: no limit
     int durationMs = 0; // 0: no limit
     bool listen = false;
-    QString csvPath; // empty: no CSV; "-": standard output
+    QString csvPath;     // empty: no CSV; "-": standard output
+    bool alarms = false; // watch --alarms: the alarm transitions too
+    // check and watch --alarms
+    QString limitsPath; // empty: the shared file in the user's configuration
+    int samples = 3;    // check
     // capture (a watch that also writes the raw traffic)
     QString capturePath;
 };

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace dvs {
 
+class AlarmEngine;
+class AlarmJournal;
+class AlarmSpans;
 class CaptureWriter;
 class CsvRecorder;
 class ReadingStream;
@@ -27,6 +30,11 @@ struct PanelParts {
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button
     CaptureWriter *capture = nullptr;  // the link's raw traffic, beside a recording when asked for
     PathChooser choosePath;            // a save dialog when empty
+    AlarmEngine *alarms = nullptr;     // judges the readings; none: no alarm button
+    AlarmSpans *alarmSpans = nullptr;  // shaded on the chart
+    AlarmJournal *journal = nullptr;   // its failures are told
+    QString limitsPath;                // where the limits editor saves
+    QString limitsProblem;             // why the limits file was refused at start, to be told
 };
 
 } // namespace dvs

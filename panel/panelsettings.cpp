@@ -10,6 +10,7 @@ namespace {
 const char kLastPortKey[] = "panel/lastPort";
 const char kNetworkPortsKey[] = "panel/networkPorts";
 const char kWindowPositionKey[] = "panel/windowPosition";
+const char kAlarmSoundKey[] = "panel/alarmSound";
 
 void store(const char *key, const QVariant &value)
 {
@@ -49,5 +50,9 @@ std::optional<QPoint> windowPosition()
 }
 
 void setWindowPosition(const QPoint &position) { store(kWindowPositionKey, position); }
+
+bool alarmSound() { return load(kAlarmSoundKey).toBool(); }
+
+void setAlarmSound(bool on) { store(kAlarmSoundKey, on); }
 
 } // namespace dvs::settings

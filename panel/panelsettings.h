@@ -19,5 +19,8 @@ QStringList networkPorts();
 void setNetworkPorts(const QStringList &names);
 std::optional<QPoint> windowPosition();
 void setWindowPosition(const QPoint &position);
+// The audible signal of unacknowledged alarms; off unless the operator switched it on.
+bool alarmSound();
+void setAlarmSound(bool on);
 
 } // namespace dvs::settings

@@ -73,7 +73,10 @@ void StaleMarker::setStale(bool stale)
     for (QLabel *label : m_labels) {
         label->setProperty("stale", stale);
         label->setStyleSheet(stale ? QString::fromLatin1(kStaleStyle) : QString());
-        label->setToolTip(toolTip);
+        // What the alarm marking says stays, after the staleness's own words.
+        const QString alarmTip = label->property("alarmToolTip").toString();
+        label->setToolTip(
+            toolTip.isEmpty() || alarmTip.isEmpty() ? toolTip + alarmTip : toolTip + QLatin1Char('\n') + alarmTip);
     }
 }
 

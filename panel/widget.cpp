@@ -1,14 +1,25 @@
 #include "panel/widget.h"
 
+#include <QCheckBox>
 #include <QDebug>
+#include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
+
+#include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
 
 #include "chart/trendwindow.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
+#include "panel/alarmlistdialog.h"
+#include "panel/alarmmarker.h"
+#include "panel/alarmsound.h"
 #include "panel/apptheme.h"
 #include "panel/fontsubstitutes.h"
+#include "panel/limitseditor.h"
+#include "panel/panelsettings.h"
 #include "panel/logtext.h"
 #include "panel/paintpacer.h"
 #include "panel/portcontroller.h"
@@ -60,7 +71,75 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     connect(parts.readings, &dvs::ReadingStream::statusReceived, this, &Widget::sltStatusReceived);
     connect(parts.readings, &dvs::ReadingStream::parametersReceived, m_setPoints, &dvs::SetPointController::show);
     connect(parts.readings, &dvs::ReadingStream::frameReceived, this, &Widget::processResponse);
+    setUpAlarms(parts);
     new dvs::WindowPlacement(this);
+}
+
+void Widget::setUpAlarms(const dvs::PanelParts &parts)
+{
+    m_alarms = parts.alarms;
+    if (!m_alarms) {
+        ui->alarmButton->hide();
+        return;
+    }
+    m_alarmSpans = parts.alarmSpans;
+    m_limitsPath = parts.limitsPath;
+    // The value labels' colours; the stale marking's own style sheet goes over them.
+    ui->groupBox->setStyleSheet(QString::fromLatin1(dvs::AlarmMarker::kAlarmStyleRules));
+    QVector<QLabel *> labels(dvs::kStatusFieldCount);
+    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
+        labels[int(display.field)] = ui->*display.label;
+    new dvs::AlarmMarker(m_alarms, labels, ui->alarmButton, this);
+    m_alarmSound = new dvs::AlarmSound(m_alarms, this);
+    m_alarmSound->setEnabled(dvs::settings::alarmSound());
+
+    // No data: silence while the auto refresh runs, or a lost port until a port opens again.
+    connect(m_refresh, &dvs::RefreshController::runningChanged, m_alarms, &dvs::AlarmEngine::setWatching);
+    connect(m_port, &dvs::PortController::lost, m_alarms, [this] { m_alarms->setPortLost(true); });
+    connect(m_port, &dvs::PortController::opened, m_alarms, [this] { m_alarms->setPortLost(false); });
+
+    if (parts.journal) {
+        connect(parts.journal, &dvs::AlarmJournal::failed, this,
+            [this](const QString &reason) { tellAboutAlarms(tr("报警日志无法写入，报警照常工作：%1").arg(reason)); });
+    }
+    if (!parts.limitsProblem.isEmpty()) {
+        const QString text = tr("报警限值文件有误，未采用，沿用原有限值：%1").arg(parts.limitsProblem);
+        QTimer::singleShot(0, this, [this, text] { tellAboutAlarms(text); }); // once the window shows
+    }
+}
+
+// Told without blocking, in a box of its own.
+void Widget::tellAboutAlarms(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("报警"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("alarmNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void Widget::on_alarmButton_clicked()
+{
+    if (!m_alarmList) {
+        m_alarmList = new dvs::AlarmListDialog(m_alarms, this);
+        m_alarmList->soundSwitch()->setChecked(m_alarmSound->isEnabled());
+        connect(m_alarmList->soundSwitch(), &QCheckBox::toggled, this, [this](bool on) {
+            m_alarmSound->setEnabled(on);
+            dvs::settings::setAlarmSound(on);
+        });
+        connect(m_alarmList, &dvs::AlarmListDialog::limitsRequested, this, &Widget::openLimitsEditor);
+    }
+    m_alarmList->show();
+    m_alarmList->raise();
+    m_alarmList->activateWindow();
+}
+
+void Widget::openLimitsEditor()
+{
+    auto *editor = new dvs::LimitsEditor(m_alarms->limits(), m_limitsPath, m_alarmList);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &dvs::LimitsEditor::saved, m_alarms, &dvs::AlarmEngine::setLimits);
+    editor->open();
 }
 
 Widget::~Widget()
@@ -110,8 +189,11 @@ void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(c
 
 void Widget::on_trendButton_clicked()
 {
-    if (!m_trend)
+    if (!m_trend) {
         m_trend = new dvs::TrendWindow(m_history, this);
+        if (m_alarms)
+            m_trend->setAlarms(m_alarms, m_alarmSpans);
+    }
     m_trend->showAndRaise();
 }
 

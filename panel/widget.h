@@ -9,6 +9,10 @@
 class CmdServer;
 
 namespace dvs {
+class AlarmEngine;
+class AlarmListDialog;
+class AlarmSound;
+class AlarmSpans;
 class PaintPacer;
 class PortController;
 class RecordingControl;
@@ -53,11 +57,15 @@ private slots:
     void on_pushButton_9_clicked();
     void on_recordButton_clicked(bool checked);
     void on_trendButton_clicked();
+    void on_alarmButton_clicked();
     void sltStatusReceived(const dvs::StatusSample &sample);
 
 private:
     void setUpSupportLink();
     void paintPending();
+    void setUpAlarms(const dvs::PanelParts &parts);
+    void openLimitsEditor();
+    void tellAboutAlarms(const QString &text);
 
     Ui::Widget *ui;
     CmdServer *cmdServer;
@@ -69,6 +77,11 @@ private:
     dvs::StaleMarker *m_stale;
     dvs::PaintPacer *m_pacer;
     dvs::TrendWindow *m_trend = nullptr;
+    dvs::AlarmEngine *m_alarms = nullptr;
+    dvs::AlarmSpans *m_alarmSpans = nullptr;
+    dvs::AlarmSound *m_alarmSound = nullptr;
+    dvs::AlarmListDialog *m_alarmList = nullptr;
+    QString m_limitsPath;
 
     // Only the latest frame of each kind is shown at the next paint.
     dvs::StatusReadings m_latestStatus {};

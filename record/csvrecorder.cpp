@@ -2,16 +2,8 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
-
+#include "device/filesync.h"
 #include "device/readingscsv.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
-#endif
 
 namespace dvs {
 
@@ -28,28 +20,6 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 // RFC 4180 as a spreadsheet on a Chinese Windows opens it: captions with
 // units, the local time of reception, CRLF.
 const CsvStyle kStyle {CsvStyle::Captions, IsoZone::Offset, "\r\n"};
-
-// Pushes what the OS holds for the file to the medium, so that a power cut
-// loses no more than the buffer did. A file that cannot be synced (a pipe to
-// another program, a device) has its rows with the reader already. On
-// failure, *error says why.
-bool syncToMedium(QFile &file, QString *error)
-{
-#if defined(Q_OS_LINUX)
-    const bool synced = ::fdatasync(file.handle()) == 0;
-#elif defined(Q_OS_UNIX)
-    const bool synced = ::fsync(file.handle()) == 0;
-#elif defined(Q_OS_WIN)
-    const bool synced = ::_commit(file.handle()) == 0;
-#else
-    Q_UNUSED(file);
-    const bool synced = true;
-#endif
-    if (synced || errno == EINVAL)
-        return true;
-    *error = qt_error_string(errno);
-    return false;
-}
 
 } // namespace
 

@@ -62,6 +62,8 @@ BOTTOM_BUTTONS = [
     # beside the four of old: recording the readings to a file, and their curves
     ("recordButton", "开始记录", True),
     ("trendButton", "趋势图", False),
+    # the alarms: their count, and the list
+    ("alarmButton", "报警", False),
 ]
 
 

@@ -221,12 +221,259 @@
         <source>技术支持:%1</source>
         <translation>Support: %1</translation>
     </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>报警日志无法写入，报警照常工作：%1</source>
+        <translation>The alarm journal cannot be written; the alarms work on: %1</translation>
+    </message>
+    <message>
+        <source>报警限值文件有误，未采用，沿用原有限值：%1</source>
+        <translation>The alarm limits file was refused; the limits stay as they were: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::AlarmListDialog</name>
+    <message>
+        <source>15 分钟</source>
+        <translation>15 min</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>4 小时</source>
+        <translation>4 h</translation>
+    </message>
+    <message>
+        <source>8 小时</source>
+        <translation>8 h</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>全部确认</source>
+        <translation>Acknowledge all</translation>
+    </message>
+    <message>
+        <source>搁置</source>
+        <translation>Shelve</translation>
+    </message>
+    <message>
+        <source>取消搁置</source>
+        <translation>Unshelve</translation>
+    </message>
+    <message>
+        <source>复位</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>声音提示</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>报警列表</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>搁置的时长，最多 8 小时；到时报警自动恢复</source>
+        <translation>How long to shelve, at most 8 h; the alarm returns by itself at the end</translation>
+    </message>
+    <message>
+        <source>有未确认的报警时发出提示音</source>
+        <translation>Beep while an alarm is unacknowledged</translation>
+    </message>
+    <message>
+        <source>报警限值…</source>
+        <translation>Limits…</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::AlarmListModel</name>
+    <message>
+        <source>已搁置至 %1</source>
+        <translation>Shelved until %1</translation>
+    </message>
+    <message>
+        <source>报警时间</source>
+        <translation>Raised</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>报警值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::AlarmMarker</name>
+    <message>
+        <source>%1：%2，%3 报警（%4）</source>
+        <translation>%1: %2, raised %3 (%4)</translation>
+    </message>
+    <message>
+        <source>报警 %1</source>
+        <translation>Alarms %1</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarms</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::Alarms</name>
+    <message>
+        <source>低低限</source>
+        <translation>LoLo</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>Lo</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>Hi</translation>
+    </message>
+    <message>
+        <source>高高限</source>
+        <translation>HiHi</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>报警未确认</source>
+        <translation>active, unacknowledged</translation>
+    </message>
+    <message>
+        <source>报警已确认</source>
+        <translation>active, acknowledged</translation>
+    </message>
+    <message>
+        <source>已恢复未确认</source>
+        <translation>returned, unacknowledged</translation>
+    </message>
+    <message>
+        <source>锁存未确认</source>
+        <translation>latched, unacknowledged</translation>
+    </message>
+    <message>
+        <source>锁存待复位</source>
+        <translation>latched, to be reset</translation>
+    </message>
+    <message>
+        <source>已搁置</source>
+        <translation>shelved</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>normal</translation>
+    </message>
 </context>
 <context>
     <name>dvs::CsvRecorder</name>
     <message>
         <source>时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::LimitsEditor</name>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>低低限</source>
+        <translation>LoLo</translation>
+    </message>
+    <message>
+        <source>低限</source>
+        <translation>Lo</translation>
+    </message>
+    <message>
+        <source>高限</source>
+        <translation>Hi</translation>
+    </message>
+    <message>
+        <source>高高限</source>
+        <translation>HiHi</translation>
+    </message>
+    <message>
+        <source>死区</source>
+        <translation>Deadband</translation>
+    </message>
+    <message>
+        <source>报警延时 (s)</source>
+        <translation>On-delay (s)</translation>
+    </message>
+    <message>
+        <source>恢复延时 (s)</source>
+        <translation>Off-delay (s)</translation>
+    </message>
+    <message>
+        <source>锁存</source>
+        <translation>Latch</translation>
+    </message>
+    <message>
+        <source>报警限值</source>
+        <translation>Alarm limits</translation>
+    </message>
+    <message>
+        <source>空格表示不设此限值。高限、高高限在数值严格高于限值时报警，低限、低低限在严格低于时报警；死区只用于恢复，延时以秒计。</source>
+        <translation>An empty cell sets no limit. Hi and HiHi raise when the value is strictly above, Lo and LoLo when strictly below; the deadband applies on clearing only; delays are in seconds.</translation>
+    </message>
+    <message>
+        <source>保存到：%1</source>
+        <translation>Saved to: %1</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1：%2 应为数字，而不是“%3”</source>
+        <translation>%1: %2 must be a number, not &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>%1：%2（%3）高于%4（%5）</source>
+        <translation>%1: %2 (%3) is above %4 (%5)</translation>
+    </message>
+    <message>
+        <source>%1：%2 不能为负数</source>
+        <translation>%1: %2 must not be negative</translation>
+    </message>
+    <message>
+        <source>%1：%2 最多 %3 秒（一天）</source>
+        <translation>%1: %2 is at most %3 s (a day)</translation>
+    </message>
+    <message>
+        <source>无法保存：%1</source>
+        <translation>Cannot save: %1</translation>
     </message>
 </context>
 <context>

@@ -345,17 +345,19 @@ void TestWidgetForm::bottomRow()
 {
     FormWindow f;
     QHBoxLayout *row = f.ui.horizontalLayout;
-    QCOMPARE(row->count(), 9);
+    QCOMPARE(row->count(), 10);
     QCOMPARE(row->itemAt(0)->widget(), f.ui.comboBox);
     QCOMPARE(row->itemAt(1)->widget(), f.ui.pushButton);
     QCOMPARE(row->itemAt(2)->widget(), f.ui.pushButton_2);
     QCOMPARE(row->itemAt(3)->widget(), f.ui.pushButton_3);
     QCOMPARE(row->itemAt(4)->widget(), f.ui.pushButton_4);
-    // The two added after the four of old, before the spacer.
+    // The three added after the four of old, before the spacer.
     QCOMPARE(row->itemAt(5)->widget(), f.ui.recordButton);
     QCOMPARE(row->itemAt(6)->widget(), f.ui.trendButton);
-    QCOMPARE(row->itemAt(7)->spacerItem(), f.ui.horizontalSpacer);
-    QCOMPARE(row->itemAt(8)->widget(), f.ui.label_13);
+    QCOMPARE(row->itemAt(7)->widget(), f.ui.alarmButton);
+    QCOMPARE(row->itemAt(8)->spacerItem(), f.ui.horizontalSpacer);
+    QCOMPARE(row->itemAt(9)->widget(), f.ui.label_13);
+    QCOMPARE(f.ui.alarmButton->text(), QStringLiteral("报警"));
 
     QCOMPARE(f.ui.horizontalSpacer->sizeHint(), QSize(40, 20));
     QCOMPARE(f.ui.horizontalSpacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -377,9 +379,10 @@ void TestWidgetForm::bottomRow()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QVERIFY(f.ui.label_13->geometry().right() >= f.ui.textEdit->geometry().right() / 2);
-    QVERIFY(f.ui.label_13->geometry().left() > f.ui.trendButton->geometry().right() + 20);
+    QVERIFY(f.ui.label_13->geometry().left() > f.ui.alarmButton->geometry().right() + 20);
     QVERIFY(f.ui.recordButton->geometry().left() > f.ui.pushButton_4->geometry().right());
     QVERIFY(f.ui.trendButton->geometry().left() > f.ui.recordButton->geometry().right());
+    QVERIFY(f.ui.alarmButton->geometry().left() > f.ui.trendButton->geometry().right());
 }
 
 void TestWidgetForm::latchingButtons_data()
@@ -390,7 +393,7 @@ void TestWidgetForm::latchingButtons_data()
              "pushButton_12", "recordButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << true;
     for (const char *name : {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9",
-             "pushButton_11", "trendButton"})
+             "pushButton_11", "trendButton", "alarmButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << false;
 }
 
@@ -434,6 +437,7 @@ void TestWidgetForm::tabOrderFollowsCreation()
         "pushButton_4",
         "recordButton",
         "trendButton",
+        "alarmButton",
     };
     QStringList chain;
     for (QWidget *w = f.window.nextInFocusChain(); w != &f.window; w = w->nextInFocusChain()) {
@@ -612,7 +616,7 @@ void TestWidgetForm::initialState()
     for (QWidget *w : f.window.findChildren<QWidget *>())
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QCOMPARE(f.window.findChildren<QLabel *>().size(), 43);
-    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 14);
+    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 15);
 }
 
 void TestWidgetForm::everyTextIsTranslatedInContextWidget()

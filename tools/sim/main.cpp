@@ -97,6 +97,7 @@ int main(int argc, char *argv[])
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &app, &QCoreApplication::quit);
 
     sim::ModuleSimulator simulator(line, options.faults, options.seed);
+    simulator.setRamps(options.ramps);
     if (!options.quiet)
         QObject::connect(&simulator, &sim::ModuleSimulator::commandLine, &printLine);
     QObject::connect(&simulator, &sim::ModuleSimulator::notice, &printLine);

@@ -27,6 +27,8 @@ public:
         QObject *parent = nullptr);
 
     const ModuleState &state() const { return m_state; }
+    // Readings moved over time, counted from the simulator's start.
+    void setRamps(const QVector<Ramp> &ramps) { m_state.setRamps(ramps); }
     const CommandParser &parser() const { return m_parser; }
     const PacedWriter &writer() const { return m_writer; }
     int commandsReceived() const { return m_commands; }

@@ -114,6 +114,8 @@ dvs::StatusReadings ModuleState::readings(qint64 nowMs)
     r[int(StatusField::GratingCoolerCurrent)] =
         kCoolerSwingMa / 2 * std::cos(2 * M_PI * nowMs / kCoolerPeriodMs) + noise(2);
     r[int(StatusField::ModuleTemperature)] = kModuleTemperature + noise(0.5);
+    for (const Ramp &ramp : m_ramps)
+        r[int(ramp.field)] = ramp.valueAt(nowMs);
     return r;
 }
 

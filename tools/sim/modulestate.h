@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/sim/command.h"
+#include "tools/sim/ramp.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -27,6 +28,9 @@ public:
     bool isPumpOn(dvs::Device d) const { return m_pumps[index(d)].on; }
     double driveCurrent(dvs::Device d, qint64 nowMs) const; // mA, without noise
 
+    // Readings moved on purpose: each replaces its field's value (no noise).
+    void setRamps(const QVector<Ramp> &ramps) { m_ramps = ramps; }
+
     dvs::StatusReadings readings(qint64 nowMs); // every field, with noise
     QByteArray statusFrame(qint64 nowMs);       // 53 bytes, type 27
     QByteArray parameterFrame() const;          // 15 bytes, type 24
@@ -45,6 +49,7 @@ private:
     dvs::SetPoints m_setPoints;
     std::array<Pump, dvs::kDeviceCount> m_pumps;
     QRandomGenerator m_random;
+    QVector<Ramp> m_ramps;
     quint16 m_sequence = 0; // carried in an unused word, so frames can be told apart
 };
 

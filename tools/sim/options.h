@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/sim/faults.h"
+#include "tools/sim/ramp.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ struct SimOptions {
     bool quiet = false;
     quint32 seed = 1;
     FaultOptions faults;
+    QVector<Ramp> ramps; // --ramp, repeatable
     QString replayPath; // --replay FILE: play a capture's module side instead
     double speed = 1.0; // --speed X: the replay X times as fast
 };

@@ -1,0 +1,105 @@
+#include "panel/alarmmarker.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStyle>
+#include <QVariant>
+
+#include "panel/alarmtexts.h"
+
+namespace dvs {
+
+// Amber and red that read on the dark theme; filled while unacknowledged.
+const char AlarmMarker::kAlarmStyleRules[] =
+    "QLabel[alarm=\"warning\"] { color: rgb(255, 191, 0); }\n"
+    "QLabel[alarm=\"alarm\"] { color: rgb(255, 80, 80); }\n"
+    "QLabel[alarm=\"warning-new\"] { color: black; background-color: rgb(255, 191, 0); }\n"
+    "QLabel[alarm=\"alarm-new\"] { color: white; background-color: rgb(210, 0, 0); }\n"
+    "QPushButton[alarm=\"warning-new\"] { color: black; background-color: rgb(255, 191, 0); }\n"
+    "QPushButton[alarm=\"alarm-new\"] { color: white; background-color: rgb(210, 0, 0); }\n";
+
+namespace {
+
+void setLook(QWidget *widget, const QString &look)
+{
+    if (widget->property("alarm").toString() == look)
+        return;
+    widget->setProperty("alarm", look);
+    // A dynamic property is read by the style sheet only when the widget is polished again.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace
+
+AlarmMarker::AlarmMarker(
+    const dvs::AlarmEngine *engine, const QVector<QLabel *> &valueLabels, QAbstractButton *button, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_labels(valueLabels)
+    , m_button(button)
+{
+    connect(engine, &dvs::AlarmEngine::transition, this, [this](const dvs::AlarmTransition &t) {
+        if (t.alarm >= 0 && t.alarm < m_labels.size())
+            show(t.alarm);
+        else if (t.alarm < 0) // new limits: any reading may have changed
+            for (int i = 0; i < m_labels.size(); ++i)
+                show(i);
+        updateButton();
+    });
+    for (int i = 0; i < m_labels.size(); ++i)
+        show(i);
+    updateButton();
+}
+
+QString AlarmMarker::lookOf(const dvs::AlarmStatus &status)
+{
+    if (!dvs::isActive(status.state))
+        return QString();
+    const QString look =
+        dvs::severity(status.level) == dvs::AlarmSeverity::Alarm ? QStringLiteral("alarm") : QStringLiteral("warning");
+    return dvs::isUnacknowledged(status.state) ? look + QStringLiteral("-new") : look;
+}
+
+QString AlarmMarker::toolTipOf(int alarm, const dvs::AlarmStatus &status)
+{
+    if (!dvs::isActive(status.state))
+        return QString();
+    return tr("%1：%2，%3 报警（%4）")
+        .arg(limitText(alarm, status.level, status.limit), valueText(alarm, status.valueAtRaising),
+            timeText(status.raisedAt), stateText(status.state));
+}
+
+void AlarmMarker::show(int alarm)
+{
+    QLabel *label = m_labels.at(alarm);
+    const dvs::AlarmStatus &status = m_engine->status(alarm);
+    setLook(label, lookOf(status));
+    // The stale marking puts its words first while the readings are old.
+    const QString tip = toolTipOf(alarm, status);
+    label->setProperty("alarmToolTip", tip);
+    if (!label->property("stale").toBool())
+        label->setToolTip(tip);
+}
+
+void AlarmMarker::updateButton()
+{
+    const int active = m_engine->activeCount();
+    m_button->setText(active > 0 ? tr("报警 %1").arg(active) : tr("报警"));
+    // The button carries the most pressing of the unacknowledged alarms.
+    QString look;
+    for (int i = 0; i < dvs::kAlarmCount; ++i) {
+        const dvs::AlarmStatus &s = m_engine->status(i);
+        if (!dvs::isUnacknowledged(s.state))
+            continue;
+        if (dvs::severity(s.level) == dvs::AlarmSeverity::Alarm) {
+            look = QStringLiteral("alarm-new");
+            break;
+        }
+        look = QStringLiteral("warning-new");
+    }
+    setLook(m_button, look);
+}
+
+} // namespace dvs
