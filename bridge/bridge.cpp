@@ -199,8 +199,8 @@ void Bridge::flushReadings()
     if (m_window.isEmpty())
         return;
     m_windowStartMs = m_window.latest().monotonicMs;
-    m_queue->enqueue(m_options.topicBase() + QStringLiteral("readings"),
-        compact(m_window.toJson(++m_sequence, m_options.rateMs != 0)));
+    m_queue->enqueue(
+        m_options.topicBase() + QStringLiteral("readings"), m_window.payload(++m_sequence, m_options.rateMs != 0));
     m_window.clear();
 }
 

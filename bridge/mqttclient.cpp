@@ -297,6 +297,9 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
     auto *c = static_cast<MqttClient *>(self);
     c->m_connackTimer.stop();
     if (rc == MQTT_RC_SUCCESS) {
+        // The library formats a log line for every packet while a log
+        // callback is set; its errors matter only until the broker accepts us.
+        mosquitto_log_callback_set(c->m_mosq, nullptr);
         c->m_connected = true;
         c->m_backoffMs = kFirstBackoffMs;
         emit c->connected();

@@ -58,7 +58,7 @@ QByteArray replyPayload(
     if (details && details->hasStatus) {
         ReadingsWindow w;
         w.add(details->status);
-        const QJsonObject s = w.toJson(0, false);
+        const QJsonObject s = QJsonDocument::fromJson(w.payload(0, false)).object();
         o.insert(QStringLiteral("status"),
             QJsonObject {{QStringLiteral("time"), s.value(QLatin1String("time"))},
                 {QStringLiteral("values"), s.value(QLatin1String("values"))}});

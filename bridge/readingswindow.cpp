@@ -2,7 +2,10 @@
 
 #include "device/readingtable.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <array>
 
 namespace dvs {
 
@@ -25,29 +28,49 @@ void ReadingsWindow::add(const StatusSample &sample)
 
 namespace {
 
-QJsonObject byKey(const StatusReadings &values)
+// The keys as they stand in JSON, made once: "\"grating_temperature_C\":".
+const std::array<QByteArray, kStatusFieldCount> &quotedKeys()
 {
-    QJsonObject o;
-    for (int i = 0; i < kStatusFieldCount; ++i)
-        o.insert(QLatin1String(kReadings[i].key), values[i]);
-    return o;
+    static const std::array<QByteArray, kStatusFieldCount> keys = [] {
+        std::array<QByteArray, kStatusFieldCount> k;
+        for (int i = 0; i < kStatusFieldCount; ++i)
+            k[size_t(i)] = '"' + QByteArray(kReadings[i].key) + "\":";
+        return k;
+    }();
+    return keys;
+}
+
+void appendObject(QByteArray *out, const char *name, const StatusReadings &values)
+{
+    out->append(",\"").append(name).append("\":{");
+    const auto &keys = quotedKeys();
+    for (int i = 0; i < kStatusFieldCount; ++i) {
+        if (i > 0)
+            out->append(',');
+        out->append(keys[size_t(i)]).append(QByteArray::number(values[size_t(i)], 'g', QLocale::FloatingPointShortest));
+    }
+    out->append('}');
 }
 
 } // namespace
 
-QJsonObject ReadingsWindow::toJson(qint64 sequence, bool withRange) const
+QByteArray ReadingsWindow::payload(qint64 sequence, bool withRange) const
 {
-    QJsonObject o {
-        {QStringLiteral("time"), rfc3339(m_latest.received)},
-        {QStringLiteral("sequence"), sequence},
-        {QStringLiteral("frames"), m_frames},
-        {QStringLiteral("values"), byKey(m_latest.values)},
-    };
+    QByteArray out;
+    out.reserve(withRange ? 2048 : 768);
+    out.append("{\"time\":\"")
+        .append(rfc3339(m_latest.received).toLatin1())
+        .append("\",\"sequence\":")
+        .append(QByteArray::number(sequence))
+        .append(",\"frames\":")
+        .append(QByteArray::number(m_frames));
+    appendObject(&out, "values", m_latest.values);
     if (withRange) {
-        o.insert(QStringLiteral("min"), byKey(m_min));
-        o.insert(QStringLiteral("max"), byKey(m_max));
+        appendObject(&out, "min", m_min);
+        appendObject(&out, "max", m_max);
     }
-    return o;
+    out.append('}');
+    return out;
 }
 
 } // namespace dvs

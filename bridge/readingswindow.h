@@ -5,7 +5,7 @@
 
 #include "device/readingstream.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 
 namespace dvs {
 
@@ -19,9 +19,11 @@ public:
     qint64 firstMs() const { return m_firstMs; } // the first frame's steady clock
     const StatusSample &latest() const { return m_latest; }
 
-    // {"time", "sequence", "frames", "values", and with withRange "min" and "max"},
-    // each reading by its key.
-    QJsonObject toJson(qint64 sequence, bool withRange) const;
+    // The readings message, JSON: {"time", "sequence", "frames", "values",
+    // and with withRange "min" and "max"}, each reading by its key. Written
+    // directly (at full rate it is made 217 times a second), numbers in
+    // their shortest form that reads back to the same double.
+    QByteArray payload(qint64 sequence, bool withRange) const;
 
 private:
     int m_frames = 0;

@@ -128,7 +128,9 @@ int main(int argc, char *argv[])
         QStringLiteral("S"), QStringLiteral("3"));
     const QCommandLineOption mosquitto(QStringLiteral("mosquitto"), QStringLiteral("The broker's program."),
         QStringLiteral("PATH"), QStringLiteral("/usr/sbin/mosquitto"));
-    parser.addOptions({bridges, seconds, warmup, mosquitto});
+    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("The bridges' --rate (full: a message per frame)."),
+        QStringLiteral("S|full"), QStringLiteral("full"));
+    parser.addOptions({bridges, seconds, warmup, mosquitto, rate});
     parser.process(app);
     const int n = qBound(1, parser.value(bridges).toInt(), 200);
     const double measureS = qBound(1.0, parser.value(seconds).toDouble(), 250.0);
@@ -216,7 +218,7 @@ int main(int argc, char *argv[])
                 QStringLiteral("mqtt://127.0.0.1:%1").arg(port), QStringLiteral("--site"), QStringLiteral("bench"),
                 QStringLiteral("--module"), QStringLiteral("m%1").arg(i), QStringLiteral("--config"),
                 QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("--rate"),
-                QStringLiteral("full"), QStringLiteral("--queue"), QStringLiteral("100000")});
+                parser.value(rate), QStringLiteral("--queue"), QStringLiteral("100000")});
     }
 
     // Each bridge first asks for the set-points; then the module floods.
