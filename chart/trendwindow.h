@@ -20,6 +20,8 @@ class QwtPlotZoomer;
 
 namespace chart {
 
+class TraceCurve;
+
 class TrendWindow : public QWidget
 {
     Q_OBJECT
@@ -51,11 +53,14 @@ public:
     // and every plot replotted.
     void redraw();
     qint64 redrawCount() const { return m_redraws; }
-    // The four plots as they are on the screen, as a PNG file.
-    bool saveImage(const QString &path);
+    // The four plots as they are on the screen, as a PNG file, written whole
+    // or not at all; on failure the reason goes to *error.
+    bool saveImage(const QString &path, QString *error = nullptr);
+    // The same, telling the operator of a failure and its reason.
+    void saveImageAs(const QString &path);
 
     QwtPlot *plot(int index) const { return m_plots[size_t(index)]; }
-    QwtPlotCurve *curve(dvs::StatusField field) const { return m_curves[size_t(field)]; }
+    QwtPlotCurve *curve(dvs::StatusField field) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,7 +87,7 @@ private:
     QWidget *m_plotArea = nullptr;
     std::array<QwtPlot *, kPlotCount> m_plots {};
     std::array<QwtPlotZoomer *, kPlotCount> m_zoomers {};
-    std::array<QwtPlotCurve *, dvs::kStatusFieldCount> m_curves {};
+    std::array<TraceCurve *, dvs::kStatusFieldCount> m_curves {};
     EnvelopeSeries m_series;
     QTimer m_timer;
     int m_span = kDefaultSpan;
@@ -90,6 +95,7 @@ private:
     bool m_zoomed = false;
     qint64 m_viewFrom = 0, m_viewTo = 0;
     qint64 m_redraws = 0;
+    int m_leftExtent = 0;
 };
 
 } // namespace chart

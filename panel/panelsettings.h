@@ -6,14 +6,16 @@
 
 // What the panel remembers across runs, in the platform's usual settings
 // store (the application's organisation and name, as main sets them): the
-// last port opened and where the window was moved to. A store that cannot be
+// last port opened and where its windows were moved to. A store that cannot be
 // read gives the defaults; one that cannot be written loses the values, with
 // one warning on the debug channel. Neither changes anything else.
 namespace panel::settings {
 
 QString lastPort();
 void setLastPort(const QString &name);
-std::optional<QPoint> windowPosition();
-void setWindowPosition(const QPoint &position);
+// Where a window was last moved to: the panel's own ("panel") or another of
+// its windows, by name ("chart").
+std::optional<QPoint> windowPosition(const char *window = "panel");
+void setWindowPosition(const QPoint &position, const char *window = "panel");
 
 } // namespace panel::settings

@@ -73,12 +73,13 @@ void RecordingControl::setRecording(bool on)
         showRecording(false);
         return;
     }
-    QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
     if (!m_recorder.start(path, m_stream)) {
         showRecording(false);
         warn(tr("无法创建记录文件"), m_recorder.errorString());
         return;
     }
+    // Only a folder in which a recording started is proposed again.
+    QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
     showRecording(true);
 }
 

@@ -267,8 +267,10 @@ void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(c
 
 void Widget::on_trendButton_clicked()
 {
-    if (!m_trend)
+    if (!m_trend) {
         m_trend = new chart::TrendWindow(m_history, this);
+        new WindowPlacement(m_trend, "chart", this);
+    }
     m_trend->showAndRaise();
 }
 

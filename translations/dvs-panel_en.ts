@@ -343,6 +343,10 @@ It opens again by itself when the device is back.</translation>
         <source>图片无法保存：%1</source>
         <translation>The image could not be saved: %1</translation>
     </message>
+    <message>
+        <source>无法生成 PNG 图片</source>
+        <translation>The PNG image could not be made</translation>
+    </message>
 </context>
 <context>
     <name>dvs::CsvRecorder</name>
