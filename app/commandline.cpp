@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-namespace app {
+namespace dvs {
 
 PanelOptions handleCommandLine(const QStringList &arguments)
 {
@@ -17,6 +17,10 @@ PanelOptions handleCommandLine(const QStringList &arguments)
                        "system's language is English, Chinese otherwise."),
         QStringLiteral("zh|en"));
     parser.addOption(language);
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+        QStringLiteral("Write two readings of every status frame and the hex of every parameter frame to the "
+                       "error output (also QT_LOGGING_RULES=\"dvs.panel.frames.debug=true\")."));
+    parser.addOption(verbose);
     // Unknown options and stray arguments are no error: the program has
     // always started whatever its command line held.
     parser.parse(arguments);
@@ -24,7 +28,7 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         parser.showHelp(); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
-    return PanelOptions {parser.value(language)};
+    return PanelOptions {parser.value(language), parser.isSet(verbose)};
 }
 
-} // namespace app
+} // namespace dvs

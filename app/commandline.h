@@ -4,14 +4,15 @@
 
 #include <QStringList>
 
-namespace app {
+namespace dvs {
 
 struct PanelOptions {
-    QString language; // --lang zh|en; empty: the system's language decides
+    QString language;     // --lang zh|en; empty: the system's language decides
+    bool verbose = false; // --verbose: the lines written for every frame
 };
 
 // Prints the help or the version and exits for --help and --version;
 // anything else on the command line is accepted and ignored.
 PanelOptions handleCommandLine(const QStringList &arguments);
 
-} // namespace app
+} // namespace dvs

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/commandline.h"
+#include "app/session.h"
+#include "panel/framelog.h"
 #include "panel/translations.h"
 #include "panel/widget.h"
 
@@ -19,13 +21,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
     QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    const app::PanelOptions options = app::handleCommandLine(QCoreApplication::arguments());
-    panel::Language language = panel::Language::Chinese;
-    if (!panel::chooseLanguage(options.language, QLocale::system(), &language))
+    const dvs::PanelOptions options = dvs::handleCommandLine(QCoreApplication::arguments());
+    dvs::Language language = dvs::Language::Chinese;
+    if (!dvs::chooseLanguage(options.language, QLocale::system(), &language))
         std::fprintf(stderr, "dvs-panel: --lang takes zh or en; the system's language is used\n");
-    panel::installTranslations(&a, language);
-    // The window is a local object: it is destroyed before the application object.
-    Widget w;
+    dvs::installTranslations(&a, language);
+    if (options.verbose)
+        dvs::showFrameLines();
+    // The parts of the session first, the window that shows them after: the
+    // window goes first, then the parts, then the application object.
+    dvs::Session session;
+    Widget w(session.panelParts());
     w.show();
     return a.exec();
 }

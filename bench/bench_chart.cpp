@@ -26,7 +26,7 @@ dvs::StatusReadings readingsFor(qint64 i)
 // every ring is full and each frame also drops the oldest.
 void BM_HistoryAppend(benchmark::State &state)
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - 8 * 3'600'000;
     qint64 i = 0;
     for (; i < 8 * 3600 * 217; ++i)
@@ -46,12 +46,12 @@ BENCHMARK(BM_HistoryAppend);
 // four plots painted.
 void BM_RedrawEightHours(benchmark::State &state)
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 start = now - 8 * 3'600'000;
     for (qint64 i = 0; start + i * kLineRateFrameMs < now; ++i)
         history.append(start + i * kLineRateFrameMs, readingsFor(i));
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.show();
     window.setPaused(true); // only the benchmark's redraws
     window.setSpan(3);

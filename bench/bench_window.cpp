@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QVector>
 
+#include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/framelog.h"
 #include "panel/widget.h"
 
 namespace {
@@ -47,10 +49,11 @@ void showFrame(CmdServer *link, const QByteArray &frame) { emit link->sig_sendRe
 void BM_ProcessStatusFrame(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
-    Widget window;
+    dvs::Session session;
+    Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();
-    CmdServer *link = window.findChild<CmdServer *>();
+    CmdServer *link = session.link();
     const qint64 linesBefore = debugLines;
     qint64 shown = 0;
     for (auto _ : state)
@@ -66,10 +69,11 @@ void BM_ProcessStatusFrame(benchmark::State &state)
 void BM_ProcessStatusFrameAndRepaint(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
-    Widget window;
+    dvs::Session session;
+    Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();
-    CmdServer *link = window.findChild<CmdServer *>();
+    CmdServer *link = session.link();
     qint64 shown = 0;
     for (auto _ : state) {
         showFrame(link, frames[int(shown++ % kDistinctFrames)]);
@@ -89,6 +93,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    dvs::showFrameLines(); // the benchmark counts the per-frame lines
     qInstallMessageHandler(countDebugLine);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

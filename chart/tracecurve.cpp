@@ -4,7 +4,7 @@
 
 #include <qwt_scale_map.h>
 
-namespace chart {
+namespace dvs {
 
 namespace {
 
@@ -54,4 +54,4 @@ void TraceCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
     }
 }
 
-} // namespace chart
+} // namespace dvs

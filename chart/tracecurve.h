@@ -7,7 +7,7 @@
 
 #include "chart/trendhistory.h"
 
-namespace chart {
+namespace dvs {
 
 class TraceCurve : public QwtPlotCurve
 {
@@ -25,4 +25,4 @@ private:
     QVector<int> m_runStarts;
 };
 
-} // namespace chart
+} // namespace dvs

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace chart {
+namespace dvs {
 
 namespace {
 
@@ -297,4 +297,4 @@ void TrendHistory::envelope(qint64 from, qint64 to, int columnCount, EnvelopeSer
     }
 }
 
-} // namespace chart
+} // namespace dvs

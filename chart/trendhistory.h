@@ -17,7 +17,7 @@
 #include "device/protocol.h"
 #include "device/readingstream.h"
 
-namespace chart {
+namespace dvs {
 
 // Points for one curve: per column of the view one point, or two (the
 // column's minimum, then its maximum) where they differ. A run of points
@@ -121,4 +121,4 @@ private:
     qint64 m_frames = 0;
 };
 
-} // namespace chart
+} // namespace dvs

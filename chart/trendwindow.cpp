@@ -29,8 +29,9 @@
 
 #include "chart/tracecurve.h"
 #include "device/readingtable.h"
+#include "uikit/messagetext.h"
 
-namespace chart {
+namespace dvs {
 
 namespace {
 
@@ -38,21 +39,21 @@ using dvs::StatusField;
 
 // The four plots, top to bottom, and the readings each draws.
 struct PlotGroup {
-    const char *title; // translated in context "chart::TrendWindow"
+    const char *title; // translated in context "dvs::TrendWindow"
     std::initializer_list<StatusField> fields;
 };
 
 const PlotGroup kPlotGroups[TrendWindow::kPlotCount] = {
-    {QT_TRANSLATE_NOOP("chart::TrendWindow", "驱动电流"),
+    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "驱动电流"),
         {StatusField::LaserCurrent, StatusField::ProbeEdfaCurrent, StatusField::PulseEdfaCurrent,
             StatusField::RamanCurrent}},
-    {QT_TRANSLATE_NOOP("chart::TrendWindow", "温度"),
+    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "温度"),
         {StatusField::LaserTemperature, StatusField::ProbeEdfaTemperature, StatusField::PulseEdfaTemperature,
             StatusField::RamanTemperature, StatusField::GratingTemperature, StatusField::ModuleTemperature}},
-    {QT_TRANSLATE_NOOP("chart::TrendWindow", "制冷电流"),
+    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "制冷电流"),
         {StatusField::LaserCoolerCurrent, StatusField::ProbeEdfaCoolerCurrent, StatusField::PulseEdfaCoolerCurrent,
             StatusField::RamanCoolerCurrent, StatusField::GratingCoolerCurrent}},
-    {QT_TRANSLATE_NOOP("chart::TrendWindow", "光功率"),
+    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "光功率"),
         {StatusField::LaserPower, StatusField::ProbeEdfaPower, StatusField::PulseEdfaPower, StatusField::RamanPower}},
 };
 
@@ -68,10 +69,10 @@ const QColor kCurveColours[] = {
 };
 
 const char *const kSpanNames[TrendWindow::kSpanCount] = {
-    QT_TRANSLATE_NOOP("chart::TrendWindow", "1 分钟"),
-    QT_TRANSLATE_NOOP("chart::TrendWindow", "10 分钟"),
-    QT_TRANSLATE_NOOP("chart::TrendWindow", "1 小时"),
-    QT_TRANSLATE_NOOP("chart::TrendWindow", "8 小时"),
+    QT_TRANSLATE_NOOP("dvs::TrendWindow", "1 分钟"),
+    QT_TRANSLATE_NOOP("dvs::TrendWindow", "10 分钟"),
+    QT_TRANSLATE_NOOP("dvs::TrendWindow", "1 小时"),
+    QT_TRANSLATE_NOOP("dvs::TrendWindow", "8 小时"),
 };
 
 // Room for the widest value labels of the left axis, the same in every plot,
@@ -418,10 +419,9 @@ void TrendWindow::saveImageAs(const QString &path)
     QString reason;
     if (saveImage(path, &reason))
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"),
-        tr("图片无法保存：%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, this);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("saveImageFailure"));
-    box->setInformativeText(reason);
+    setMessage(box, tr("图片无法保存：%1").arg(QDir::toNativeSeparators(path)), reason);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -435,4 +435,4 @@ void TrendWindow::sltSaveImageAs()
         saveImageAs(path);
 }
 
-} // namespace chart
+} // namespace dvs

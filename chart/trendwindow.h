@@ -18,7 +18,7 @@ class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotZoomer;
 
-namespace chart {
+namespace dvs {
 
 class TraceCurve;
 
@@ -98,4 +98,4 @@ private:
     int m_leftExtent = 0;
 };
 
-} // namespace chart
+} // namespace dvs

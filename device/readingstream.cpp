@@ -42,6 +42,12 @@ QDateTime ReadingStream::wallClockNow()
 
 void ReadingStream::feed(const QByteArray &frame)
 {
+    decode(frame);
+    emit frameReceived(frame);
+}
+
+void ReadingStream::decode(const QByteArray &frame)
+{
     if (!isValidResponseHeader(frame) || frame.size() <= 6)
         return;
     switch (quint8(frame.at(6))) {

@@ -46,8 +46,14 @@ public slots:
 signals:
     void statusReceived(const dvs::StatusSample &sample);
     void parametersReceived(const dvs::ParameterSample &sample);
+    // Every frame fed, whatever its type or state, as the link cut it (the
+    // window's hex log shows it). Emitted after the frame's statusReceived or
+    // parametersReceived, if it has one: a receiver of this signal sees the
+    // frame's readings delivered already, whatever the order of connection.
+    void frameReceived(const QByteArray &frame);
 
 private:
+    void decode(const QByteArray &frame);
     QDateTime wallClockNow();
 
     qint64 m_statusCount = 0;

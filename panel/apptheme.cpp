@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QPalette>
 
-namespace panel {
+namespace dvs {
 
 namespace {
 const int kPaletteColourIndex = 20;
@@ -28,4 +28,4 @@ bool applyApplicationTheme(const QString &path)
     return true;
 }
 
-} // namespace panel
+} // namespace dvs

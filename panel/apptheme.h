@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace panel {
+namespace dvs {
 
 // Dresses the whole application in a theme of the bundle (e.g.
 // ":/qss/black.css"): its style sheet, read as UTF-8 so that the label rule's
@@ -11,5 +11,4 @@ namespace panel {
 // False, changing nothing, when the theme cannot be opened.
 bool applyApplicationTheme(const QString &path);
 
-} // namespace panel
-
+} // namespace dvs

@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-namespace panel {
+namespace dvs {
 
 namespace {
 
@@ -50,4 +50,4 @@ void substituteMissingWindowsFonts()
     QApplication::setFont(font);
 }
 
-} // namespace panel
+} // namespace dvs

@@ -6,10 +6,10 @@
 // with compact lines for the Chinese text, also behind the application font.
 #pragma once
 
-namespace panel {
+namespace dvs {
 
 // Process-wide (font substitutions and the application font); does nothing
 // where the Windows font is installed or no Latin stand-in is.
 void substituteMissingWindowsFonts();
 
-} // namespace panel
+} // namespace dvs

@@ -4,7 +4,7 @@
 
 #include "device/portaccess.h"
 
-namespace panel {
+namespace dvs {
 
 namespace {
 
@@ -44,4 +44,4 @@ QString describeOpenFailure(const QString &portName, QSerialPort::SerialPortErro
     return OpenFailure::tr("串口 %1 无法打开：%2").arg(portName, failure.systemError);
 }
 
-} // namespace panel
+} // namespace dvs

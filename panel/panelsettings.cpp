@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QSettings>
 
-namespace panel::settings {
+namespace dvs::settings {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<QPoint> windowPosition(const char *window)
 
 void setWindowPosition(const QPoint &position, const char *window) { store(positionKey(window), position); }
 
-} // namespace panel::settings
+} // namespace dvs::settings

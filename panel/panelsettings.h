@@ -9,7 +9,7 @@
 // last port opened and where its windows were moved to. A store that cannot be
 // read gives the defaults; one that cannot be written loses the values, with
 // one warning on the debug channel. Neither changes anything else.
-namespace panel::settings {
+namespace dvs::settings {
 
 QString lastPort();
 void setLastPort(const QString &name);
@@ -18,4 +18,4 @@ void setLastPort(const QString &name);
 std::optional<QPoint> windowPosition(const char *window = "panel");
 void setWindowPosition(const QPoint &position, const char *window = "panel");
 
-} // namespace panel::settings
+} // namespace dvs::settings

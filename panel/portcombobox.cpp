@@ -1,5 +1,7 @@
 #include "panel/portcombobox.h"
 
+namespace dvs {
+
 PortComboBox::PortComboBox(QWidget *parent)
     : QComboBox(parent)
 { }
@@ -9,3 +11,5 @@ void PortComboBox::showPopup()
     emit popupAboutToShow();
     QComboBox::showPopup();
 }
+
+} // namespace dvs

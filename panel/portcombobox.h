@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace dvs {
+
 // The port list, which tells when it is about to drop down, so that the list
 // can be refilled with the ports present at that moment.
 class PortComboBox : public QComboBox
@@ -16,3 +18,5 @@ public:
 signals:
     void popupAboutToShow();
 };
+
+} // namespace dvs

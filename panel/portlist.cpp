@@ -7,6 +7,8 @@
 #include "device/portaccess.h"
 #include "panel/portcombobox.h"
 
+namespace dvs {
+
 namespace {
 
 const int kRefreshIntervalMs = 2000;
@@ -100,3 +102,5 @@ bool PortList::select(const QString &name)
     m_box->setCurrentIndex(index);
     return true;
 }
+
+} // namespace dvs

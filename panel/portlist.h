@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace dvs {
+
 class PortComboBox;
 
 // Keeps the port list up to date while the port is closed: the machine's
@@ -28,3 +30,5 @@ private:
     PortComboBox *m_box;
     QTimer m_timer;
 };
+
+} // namespace dvs

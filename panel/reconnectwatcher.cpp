@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+namespace dvs {
+
 namespace {
 
 // Well inside the 2 s in which a replugged device should be back in use.
@@ -41,3 +43,5 @@ bool ReconnectWatcher::isPresent(const QString &portName)
     }
     return false;
 }
+
+} // namespace dvs

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+namespace dvs {
+
 // After the device under an open port went away, looks every half second
 // for the same device (the same name or path) to be back, as after an
 // adapter is plugged in again. Runs only while it waits.
@@ -31,3 +33,5 @@ private:
     QTimer m_timer;
     QString m_portName;
 };
+
+} // namespace dvs

@@ -10,7 +10,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace panel {
+#include "uikit/messagetext.h"
+
+#include "record/csvrecorder.h"
+
+namespace dvs {
 
 namespace {
 
@@ -24,27 +28,29 @@ QString askWithSaveDialog(QWidget *parent, const QString &proposedPath)
 
 } // namespace
 
-RecordingControl::RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window)
+RecordingControl::RecordingControl(
+    QPushButton *button, CsvRecorder *recorder, const ReadingStream *stream, PathChooser choosePath, QWidget *window)
     : QObject(window)
     , m_button(button)
+    , m_recorder(recorder)
     , m_stream(stream)
     , m_window(window)
-    , m_choosePath(askWithSaveDialog)
+    , m_choosePath(choosePath ? std::move(choosePath) : PathChooser(askWithSaveDialog))
 {
-    connect(&m_recorder, &dvs::CsvRecorder::failed, this, &RecordingControl::sltFailed);
+    connect(m_recorder, &CsvRecorder::failed, this, &RecordingControl::sltFailed);
 }
 
 // The window is being destroyed and its button may be gone already: the
 // file is finished here, and a failure of its last write goes to the log.
 RecordingControl::~RecordingControl()
 {
-    disconnect(&m_recorder, nullptr, this, nullptr);
-    if (!m_recorder.isRecording())
+    disconnect(m_recorder, nullptr, this, nullptr);
+    if (!m_recorder->isRecording())
         return;
-    m_recorder.stop();
-    if (!m_recorder.errorString().isEmpty())
+    m_recorder->stop();
+    if (!m_recorder->errorString().isEmpty())
         qWarning().noquote() << QStringLiteral("recording to %1 ended with an error: %2")
-                                    .arg(QDir::toNativeSeparators(m_recorder.path()), m_recorder.errorString());
+                                    .arg(QDir::toNativeSeparators(m_recorder->path()), m_recorder->errorString());
 }
 
 QString RecordingControl::lastFolder()
@@ -64,7 +70,7 @@ QString RecordingControl::proposedPath(const QDateTime &now)
 void RecordingControl::setRecording(bool on)
 {
     if (!on) {
-        m_recorder.stop();
+        m_recorder->stop();
         showRecording(false);
         return;
     }
@@ -73,9 +79,9 @@ void RecordingControl::setRecording(bool on)
         showRecording(false);
         return;
     }
-    if (!m_recorder.start(path, m_stream)) {
+    if (!m_recorder->start(path, m_stream)) {
         showRecording(false);
-        warn(tr("无法创建记录文件"), m_recorder.errorString());
+        warn(tr("无法创建记录文件"), m_recorder->errorString());
         return;
     }
     // Only a folder in which a recording started is proposed again.
@@ -101,10 +107,11 @@ void RecordingControl::sltFailed(const QString &reason)
 // the box waits for the operator.
 void RecordingControl::warn(const QString &what, const QString &reason)
 {
-    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(m_recorder.path()), reason);
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, m_window);
+    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(m_recorder->path()), reason);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, m_window);
+    setMessage(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-} // namespace panel
+} // namespace dvs

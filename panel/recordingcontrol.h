@@ -7,29 +7,22 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-#include "record/csvrecorder.h"
+#include "panel/panelparts.h"
 
 class QPushButton;
 class QWidget;
 
-namespace panel {
+namespace dvs {
 
 class RecordingControl : public QObject
 {
     Q_OBJECT
 
 public:
-    // Asks the operator for the file to write, proposing a path; empty when
-    // the operator cancels. A save dialog unless replaced (tests do).
-    using PathChooser = std::function<QString(QWidget *parent, const QString &proposedPath)>;
-
-    RecordingControl(QPushButton *button, const dvs::ReadingStream *stream, QWidget *window);
+    // choosePath asks the operator for the file (a save dialog when empty).
+    RecordingControl(QPushButton *button, CsvRecorder *recorder, const ReadingStream *stream, PathChooser choosePath,
+        QWidget *window);
     ~RecordingControl() override;
-
-    void setPathChooser(PathChooser chooser) { m_choosePath = std::move(chooser); }
-    dvs::CsvRecorder *recorder() { return &m_recorder; }
 
     // What a press of the button does: on asks for a path and starts, off stops.
     void setRecording(bool on);
@@ -45,10 +38,10 @@ private:
     void sltFailed(const QString &reason);
 
     QPushButton *m_button;
-    const dvs::ReadingStream *m_stream;
+    CsvRecorder *m_recorder;
+    const ReadingStream *m_stream;
     QWidget *m_window;
     PathChooser m_choosePath;
-    dvs::CsvRecorder m_recorder;
 };
 
-} // namespace panel
+} // namespace dvs

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace panel {
+namespace dvs {
 
 // What the operator typed into a set-point box, judged before anything is
 // sent: a whole number of milliamperes from 0 to the device's maximum, or a
@@ -15,4 +15,4 @@ struct SetPointCheck {
 
 SetPointCheck checkSetPoint(const QString &typed, int maximum);
 
-} // namespace panel
+} // namespace dvs

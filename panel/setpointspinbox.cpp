@@ -6,12 +6,14 @@
 
 #include "panel/setpointcheck.h"
 
+namespace dvs {
+
 namespace {
 
 const char kInvalidProperty[] = "invalid";
 // Only the colours: the theme's border keeps its width, so the box keeps its
 // size. Scoped to the box, so that its tool tip keeps the theme's colours.
-const char kInvalidStyle[] = "SetPointSpinBox { color: rgb(255, 96, 96); border-color: rgb(255, 96, 96); }";
+const char kInvalidStyle[] = "QAbstractSpinBox { color: rgb(220, 0, 0); border-color: rgb(220, 0, 0); }";
 
 } // namespace
 
@@ -59,7 +61,7 @@ void SetPointSpinBox::focusOutEvent(QFocusEvent *event)
 
 bool SetPointSpinBox::takeValue(quint16 *value)
 {
-    const panel::SetPointCheck check = panel::checkSetPoint(text(), maximum());
+    const dvs::SetPointCheck check = dvs::checkSetPoint(text(), maximum());
     if (!check.ok) {
         mark(check.reason);
         return false;
@@ -86,7 +88,7 @@ void SetPointSpinBox::stepBy(int steps)
 
 void SetPointSpinBox::unmarkWhenValid()
 {
-    if (isMarked() && panel::checkSetPoint(text(), maximum()).ok)
+    if (isMarked() && dvs::checkSetPoint(text(), maximum()).ok)
         unmark();
 }
 
@@ -109,3 +111,5 @@ void SetPointSpinBox::unmark()
     setToolTip(QString());
     QToolTip::hideText();
 }
+
+} // namespace dvs

@@ -2,6 +2,8 @@
 
 #include <QSpinBox>
 
+namespace dvs {
+
 // A set-point box that never changes what the operator typed: a plain spin
 // box drops a keystroke that would leave its range or is not a digit ("999"
 // becomes 99, "12.7" becomes 127) and puts its old value back on leaving,
@@ -43,3 +45,5 @@ private:
     // box holds a valid value, however it came there.
     void unmarkWhenValid();
 };
+
+} // namespace dvs

@@ -5,6 +5,8 @@
 
 #include "device/readingstream.h"
 
+namespace dvs {
+
 namespace {
 
 const int kSilenceMs = 3000;
@@ -74,3 +76,5 @@ void StaleMarker::setStale(bool stale)
         label->setToolTip(toolTip);
     }
 }
+
+} // namespace dvs

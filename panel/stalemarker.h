@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace dvs {
+
 // Shows the readings as stale (dimmed, the time of the last status frame in
 // their tool tip) when they no longer follow the module: no status frame for
 // 3 s while the auto refresh runs, or the port closed. The next status frame
@@ -23,7 +25,6 @@ public:
     // While watching, silence of 3 s marks the readings stale.
     void setWatching(bool watching);
     void markStale();
-    bool isStale() const { return m_stale; }
 
 private:
     void setStale(bool stale);
@@ -36,3 +37,5 @@ private:
     bool m_watching = false;
     bool m_stale = false;
 };
+
+} // namespace dvs

@@ -9,7 +9,7 @@
 #include <iterator>
 
 // Where each decoded value of the module goes in the window.
-namespace panel {
+namespace dvs {
 
 struct StatusDisplay {
     dvs::StatusField field;
@@ -41,19 +41,20 @@ inline constexpr StatusDisplay kStatusDisplays[] = {
     {dvs::StatusField::ModuleTemperature, &Ui::Widget::label_204, nullptr},
 };
 
-// The spin box that shows each device's current set-point, and the "确定"
-// button that sends what it holds.
+// The spin box that shows each device's current set-point, the "确定"
+// button that sends what it holds, and the button that switches its pump.
 struct SetPointDisplay {
     dvs::Device device;
     SetPointSpinBox *Ui::Widget::*spinBox;
     QPushButton *Ui::Widget::*setButton;
+    QPushButton *Ui::Widget::*pumpButton;
 };
 
 inline constexpr SetPointDisplay kSetPointDisplays[] = {
-    {dvs::Device::Laser, &Ui::Widget::spinBox, &Ui::Widget::pushButton_5},
-    {dvs::Device::ProbeEdfa, &Ui::Widget::spinBox_2, &Ui::Widget::pushButton_6},
-    {dvs::Device::PulseEdfa, &Ui::Widget::spinBox_4, &Ui::Widget::pushButton_11},
-    {dvs::Device::Raman, &Ui::Widget::spinBox_3, &Ui::Widget::pushButton_9},
+    {dvs::Device::Laser, &Ui::Widget::spinBox, &Ui::Widget::pushButton_5, &Ui::Widget::pushButton_7},
+    {dvs::Device::ProbeEdfa, &Ui::Widget::spinBox_2, &Ui::Widget::pushButton_6, &Ui::Widget::pushButton_8},
+    {dvs::Device::PulseEdfa, &Ui::Widget::spinBox_4, &Ui::Widget::pushButton_11, &Ui::Widget::pushButton_12},
+    {dvs::Device::Raman, &Ui::Widget::spinBox_3, &Ui::Widget::pushButton_9, &Ui::Widget::pushButton_10},
 };
 // Indexed by the device.
 static_assert(
@@ -66,4 +67,4 @@ static_assert(
     }(),
     "kSetPointDisplays is in the order of dvs::Device");
 
-} // namespace panel
+} // namespace dvs

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTranslator>
 
-namespace panel {
+namespace dvs {
 
 bool chooseLanguage(const QString &option, const QLocale &system, Language *out)
 {
@@ -31,4 +31,4 @@ void installTranslations(QCoreApplication *app, Language language)
         qWarning("translations: the toolkit's Chinese catalogue is missing from the bundle");
 }
 
-} // namespace panel
+} // namespace dvs

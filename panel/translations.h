@@ -5,7 +5,7 @@
 
 class QCoreApplication;
 
-namespace panel {
+namespace dvs {
 
 // The panel's texts are written in Chinese; an English catalogue translates
 // them. English is spoken where the system's interface language is English,
@@ -26,4 +26,4 @@ bool chooseLanguage(const QString &option, const QLocale &system, Language *out)
 // application.
 void installTranslations(QCoreApplication *app, Language language = Language::Chinese);
 
-} // namespace panel
+} // namespace dvs

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QTextDocument>
 
+namespace dvs {
+
 namespace {
 
 // Bounds the kept hints; readings come back to far fewer texts than this.
@@ -109,3 +111,5 @@ bool ValueLabel::Measure::operator==(const Measure &other) const
         wordWrap == other.wordWrap && format == other.format && minimumSize == other.minimumSize &&
         policy == other.policy;
 }
+
+} // namespace dvs

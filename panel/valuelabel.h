@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QLabel>
 
+namespace dvs {
+
 // A value label of the status group: a QLabel that keeps the size hints of
 // the texts it has shown. A QLabel forgets its hints with every new text and
 // measures the next one three times over (preferred size, one-line height,
@@ -55,3 +57,5 @@ private:
     mutable std::optional<QString> m_lastText;
     mutable Hints m_lastHints;
 };
+
+} // namespace dvs

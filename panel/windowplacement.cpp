@@ -9,6 +9,8 @@
 
 #include "panel/panelsettings.h"
 
+namespace dvs {
+
 namespace {
 
 const int kSettleMs = 300;
@@ -42,14 +44,14 @@ WindowPlacement::WindowPlacement(QWidget *window, const char *name, const QWidge
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, [this] { panel::settings::setWindowPosition(m_window->pos(), m_name); });
+    connect(&m_settle, &QTimer::timeout, this, [this] { dvs::settings::setWindowPosition(m_window->pos(), m_name); });
     restore();
     window->installEventFilter(this);
 }
 
 void WindowPlacement::restore()
 {
-    if (const std::optional<QPoint> stored = panel::settings::windowPosition(m_name)) {
+    if (const std::optional<QPoint> stored = dvs::settings::windowPosition(m_name)) {
         // A place on a screen that is no longer attached would hide the window.
         if (QGuiApplication::screenAt(*stored + QPoint(20, 20))) {
             m_window->move(*stored);
@@ -119,3 +121,5 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         m_settle.start();
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace dvs

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace dvs {
+
 // Puts a window where the operator last moved it (when that place is still
 // on a screen) and remembers each new place once the window stops moving.
 // A second window of the panel (the trend chart) that has no place yet
@@ -42,3 +44,5 @@ private:
     const QWidget *m_anchor = nullptr;
     QTimer m_settle; // a drag moves the window many times; one store at its end
 };
+
+} // namespace dvs

@@ -46,11 +46,11 @@ STATUS_PAIRS = [
 # (class, base class, header)
 CUSTOM_WIDGETS = [
     # keeps what the operator typed, so that a set-point is sent as typed or not at all
-    ("SetPointSpinBox", "QSpinBox", "panel/setpointspinbox.h"),
+    ("dvs::SetPointSpinBox", "QSpinBox", "panel/setpointspinbox.h"),
     # tells when its list is about to drop down, so the list can be refilled first
-    ("PortComboBox", "QComboBox", "panel/portcombobox.h"),
+    ("dvs::PortComboBox", "QComboBox", "panel/portcombobox.h"),
     # a status value's label: measures each text once, not on every picture
-    ("ValueLabel", "QLabel", "panel/valuelabel.h"),
+    ("dvs::ValueLabel", "QLabel", "panel/valuelabel.h"),
 ]
 
 # (object name, text, checkable) of the bottom row's buttons
@@ -80,7 +80,7 @@ def param_row(row):
     r, c, box, cap, text, spin, maximum, setb, pump = row
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}">'
             f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}</widget></item>'
-            f'<item><widget class="SetPointSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
+            f'<item><widget class="dvs::SetPointSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
             f'<item>{button(setb, "确定", False)}</item>'
             f'<item>{button(pump, "开泵", True)}</item>'
             '</layout></item>')
@@ -91,7 +91,7 @@ def status_pair(pair):
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
             f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}'
             '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
-            f'<item><widget class="ValueLabel" name="{value}">{string_prop("text", "")}</widget></item>'
+            f'<item><widget class="dvs::ValueLabel" name="{value}">{string_prop("text", "")}</widget></item>'
             '</layout></item>')
 
 
@@ -116,7 +116,7 @@ def form():
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
               '</widget></item>',
               '<item row="2" column="0"><layout class="QHBoxLayout" name="horizontalLayout">',
-              '<item><widget class="PortComboBox" name="comboBox"/></item>']
+              '<item><widget class="dvs::PortComboBox" name="comboBox"/></item>']
     parts += [f'<item>{button(*b)}</item>' for b in BOTTOM_BUTTONS]
     parts += ['<item><spacer name="horizontalSpacer"><property name="orientation"><enum>Qt::Horizontal</enum></property>'
               '<property name="sizeHint" stdset="0"><size><width>40</width><height>20</height></size></property></spacer></item>',

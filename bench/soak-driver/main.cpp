@@ -22,8 +22,10 @@
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
-#include "panel/recordingcontrol.h"
+#include "app/session.h"
+#include "panel/framelog.h"
 #include "panel/widget.h"
+#include "record/csvrecorder.h"
 
 namespace {
 
@@ -106,9 +108,13 @@ int main(int argc, char *argv[])
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
         return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE]");
+    dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
-    Widget window;
+    dvs::Session session;
+    dvs::PanelParts parts = session.panelParts();
+    parts.choosePath = [&recordPath](QWidget *, const QString &) { return recordPath; };
+    Widget window(parts);
     window.show();
     auto *ports = child<QComboBox>(&window, "comboBox");
     auto *openButton = child<QPushButton>(&window, "pushButton");
@@ -120,20 +126,17 @@ int main(int argc, char *argv[])
     if (!openButton->isChecked())
         return fail("the port did not open");
     QByteArray lastFrame;
-    QObject::connect(window.findChild<CmdServer *>(), &CmdServer::sig_sendResponse,
-        [&lastFrame](const QByteArray &frame) { lastFrame = frame; });
+    QObject::connect(
+        session.link(), &CmdServer::sig_sendResponse, [&lastFrame](const QByteArray &frame) { lastFrame = frame; });
     dvs::StatusReadings lastReadings {};
-    QObject::connect(window.readings(), &dvs::ReadingStream::statusReceived,
+    QObject::connect(session.readings(), &dvs::ReadingStream::statusReceived,
         [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
     PaintCounter logPaints;
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
     if (openChart)
         QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
-    if (!recordPath.isEmpty()) {
-        window.findChild<panel::RecordingControl *>()->setPathChooser(
-            [&recordPath](QWidget *, const QString &) { return recordPath; });
+    if (!recordPath.isEmpty())
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
-    }
     // The module floods once it has heard a command: one single refresh.
     QTest::mouseClick(refreshButton, Qt::LeftButton);
 
@@ -172,9 +175,8 @@ int main(int argc, char *argv[])
         statusFramesShown, floodEnd.cpuPercentSince(start), floodEnd.secondsSince(start), start.residentKb,
         end.residentKb);
     if (!recordPath.isEmpty()) {
-        auto *control = window.findChild<panel::RecordingControl *>();
-        control->setRecording(false);
-        std::printf("recorded %lld rows\n", control->recorder()->rowCount());
+        QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
+        std::printf("recorded %lld rows\n", session.recorder()->rowCount());
     }
     std::printf("painted the log %lld times; the window ends on the last frame: %s\n", logPaints.paints(),
         showsLast(&window, lastFrame, lastReadings) ? "yes" : "no");

@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <QVector>
 
+#include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "panel/widget.h"
@@ -87,7 +88,8 @@ int main(int argc, char **argv)
     QDir().mkpath(dir);
     qInstallMessageHandler(ignoreDebug);
 
-    Widget window;
+    dvs::Session session;
+    Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(dir + QStringLiteral("/frame-00.png"));
@@ -105,7 +107,7 @@ int main(int argc, char **argv)
     };
     int framesMovingWidgets = 0;
     int widgetMoves = 0;
-    CmdServer *link = window.findChild<CmdServer *>();
+    CmdServer *link = session.link();
     QElapsedTimer clock;
     clock.start();
     qint64 due = 0;

@@ -17,7 +17,7 @@ const double kBase = 25.0, kSpikeValue = 99.5;
 
 // Feeds `hours` of frames spaced `stepMs` apart, ending at kEnd; the Raman
 // temperature jumps for one frame at each of the given ages (ms before the end).
-void feed(chart::TrendHistory *history, double hours, qint64 stepMs, const QVector<qint64> &spikeAges = {})
+void feed(dvs::TrendHistory *history, double hours, qint64 stepMs, const QVector<qint64> &spikeAges = {})
 {
     dvs::StatusReadings values {};
     values.fill(kBase);
@@ -36,7 +36,7 @@ struct Run {
     qint64 from, to, step;
 };
 
-void feedRuns(chart::TrendHistory *history, const QVector<Run> &runs)
+void feedRuns(dvs::TrendHistory *history, const QVector<Run> &runs)
 {
     dvs::StatusReadings values {};
     values.fill(kBase);
@@ -88,7 +88,7 @@ private slots:
     void nothingBeforeTheFirstFrameNorAcrossAGap();
 
 private:
-    chart::TrendHistory m_eightHours;
+    dvs::TrendHistory m_eightHours;
 };
 
 void TestTrendHistory::initTestCase()
@@ -99,7 +99,7 @@ void TestTrendHistory::initTestCase()
 
 void TestTrendHistory::framesComeBackWhereTheyWere()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     QVERIFY(history.isEmpty());
     dvs::StatusReadings values {};
     for (int i = 0; i < 10; ++i) {
@@ -110,9 +110,9 @@ void TestTrendHistory::framesComeBackWhereTheyWere()
     QCOMPARE(history.firstTime(), kEnd);
     QCOMPARE(history.lastTime(), kEnd + 9000);
     // One column a second: every frame its own point, in the middle of its column.
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     history.envelope(kEnd, kEnd + 10'000, 10, &series);
-    for (const chart::Trace &curve : series) {
+    for (const dvs::Trace &curve : series) {
         QCOMPARE(curve.points.size(), 10);
         QVERIFY(curve.runStarts.isEmpty());
         for (int i = 0; i < 9; ++i)
@@ -152,7 +152,7 @@ void TestTrendHistory::singleFrameSpikeSurvivesEverySpan()
     // The view around the spike, or the live view when the spike is in it.
     qint64 to = std::min(kEnd, kEnd - age + span / 3);
     qint64 from = to - span;
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     for (int columns : {300, 1000, 1920}) {
         m_eightHours.envelope(from, to, columns, &series);
         QVERIFY2(!series[size_t(kSpike)].points.isEmpty(), "the view shows data");
@@ -164,9 +164,9 @@ void TestTrendHistory::singleFrameSpikeSurvivesEverySpan()
 
 void TestTrendHistory::columnsBoundThePoints()
 {
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     m_eightHours.envelope(kEnd - 8 * kHourMs, kEnd, 1000, &series);
-    for (const chart::Trace &trace : series) {
+    for (const dvs::Trace &trace : series) {
         const QVector<QPointF> &curve = trace.points;
         QVERIFY(trace.runStarts.isEmpty()); // frames without a pause
         QVERIFY(curve.size() <= 2000);
@@ -191,14 +191,14 @@ void TestTrendHistory::memoryStaysBounded()
     const size_t limit = 64u << 20;
     const long before = residentKb();
     {
-        chart::TrendHistory history;
+        dvs::TrendHistory history;
         feed(&history, hours, stepMs);
         QVERIFY2(history.memoryBytes() <= limit, qPrintable(QString::number(history.memoryBytes())));
         // No ring holds room beyond its capacity.
-        size_t designed = size_t(chart::TrendHistory::kRawCapacity) * sizeof(chart::TrendHistory::Frame);
-        designed += size_t(chart::TrendHistory::kGapCapacity) * sizeof(chart::TrendHistory::Gap);
-        for (int capacity : chart::TrendHistory::kTierCapacity)
-            designed += size_t(capacity) * sizeof(chart::TrendHistory::Bucket);
+        size_t designed = size_t(dvs::TrendHistory::kRawCapacity) * sizeof(dvs::TrendHistory::Frame);
+        designed += size_t(dvs::TrendHistory::kGapCapacity) * sizeof(dvs::TrendHistory::Gap);
+        for (int capacity : dvs::TrendHistory::kTierCapacity)
+            designed += size_t(capacity) * sizeof(dvs::TrendHistory::Bucket);
         QVERIFY2(history.memoryBytes() <= designed,
             qPrintable(QStringLiteral("%1 > %2").arg(history.memoryBytes()).arg(designed)));
 #ifndef __SANITIZE_ADDRESS__ // whose quarantine keeps freed memory resident
@@ -208,7 +208,7 @@ void TestTrendHistory::memoryStaysBounded()
         Q_UNUSED(before);
 #endif
         // The oldest hour is still there, coarser.
-        chart::EnvelopeSeries series;
+        dvs::EnvelopeSeries series;
         history.envelope(kEnd - 8 * kHourMs, kEnd - 7 * kHourMs, 100, &series);
         QVERIFY(series[0].points.size() >= 90);
     }
@@ -227,7 +227,7 @@ void TestTrendHistory::clockSetBack()
 {
     QFETCH(qint64, stepMs);
     QFETCH(bool, moved);
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feed(&history, 0.25, 1000); // a quarter of an hour at 1 Hz
     const qint64 before = history.lastTime();
     dvs::StatusReadings values {};
@@ -239,7 +239,7 @@ void TestTrendHistory::clockSetBack()
 
     // The live view of 10 min, ending at the clock's now, shows the frames
     // before the step and the new one.
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     history.envelope(now + 1000 - 10 * 60'000, now + 1000, 600, &series);
     QVERIFY2(series[0].points.size() >= 590, qPrintable(QString::number(series[0].points.size())));
     QCOMPARE(series[0].points.first().y(), kBase);
@@ -273,13 +273,13 @@ void TestTrendHistory::nothingBeforeTheFirstFrameNorAcrossAGap()
 {
     QFETCH(QVector<Run>, runs);
     QFETCH(qint64, span);
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedRuns(&history, runs);
     QCOMPARE(history.gapCount(), qint64(runs.size() - 1));
-    chart::EnvelopeSeries series;
+    dvs::EnvelopeSeries series;
     for (int columns : {700, 1000, 1920}) {
         history.envelope(kEnd + 1000 - span, kEnd + 1000, columns, &series);
-        for (const chart::Trace &trace : series) {
+        for (const dvs::Trace &trace : series) {
             const QVector<QPointF> &points = trace.points;
             QVERIFY(!points.isEmpty());
             QCOMPARE(trace.runStarts.size(), runs.size() - 1);

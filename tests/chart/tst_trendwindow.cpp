@@ -16,6 +16,7 @@
 #include <qwt_scale_div.h>
 
 #include "chart/trendwindow.h"
+#include "uikit/messagetext.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/filesizelimit.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 // Ten minutes of frames up to now, a second apart: the laser current at 100 mA,
 // every other reading at 0.
-void feedTenMinutes(chart::TrendHistory *history)
+void feedTenMinutes(dvs::TrendHistory *history)
 {
     dvs::StatusReadings values {};
     values[size_t(StatusField::LaserCurrent)] = 100;
@@ -59,9 +60,9 @@ private slots:
 
 void TestTrendWindow::knownSeriesDrawsWhereItShould()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.redraw();
@@ -92,14 +93,14 @@ void TestTrendWindow::knownSeriesDrawsWhereItShould()
     // The time axis ends at now and reaches ten minutes back.
     const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
     QVERIFY(qAbs(x.upperBound() - QDateTime::currentMSecsSinceEpoch()) < 5000);
-    QCOMPARE(qint64(x.upperBound() - x.lowerBound()), chart::TrendWindow::kSpansMs[1]);
+    QCOMPARE(qint64(x.upperBound() - x.lowerBound()), dvs::TrendWindow::kSpansMs[1]);
 }
 
 void TestTrendWindow::spanPauseAndZoom()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *spanBox = window.findChild<QComboBox *>(QStringLiteral("spanBox"));
@@ -112,8 +113,8 @@ void TestTrendWindow::spanPauseAndZoom()
         return qint64(x.upperBound() - x.lowerBound());
     };
     window.setSpan(2);
-    for (int p = 0; p < chart::TrendWindow::kPlotCount; ++p)
-        QCOMPARE(spanOf(p), chart::TrendWindow::kSpansMs[2]);
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
+        QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
 
     // Paused: no redraw however long; the history goes on.
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pauseButton")), Qt::LeftButton);
@@ -134,17 +135,17 @@ void TestTrendWindow::spanPauseAndZoom()
     QVERIFY(zoomer);
     zoomer->zoom(rect);
     QVERIFY(window.isZoomed());
-    for (int p = 0; p < chart::TrendWindow::kPlotCount; ++p)
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
         QCOMPARE(spanOf(p), qint64(60'000));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("resetZoomButton")), Qt::LeftButton);
     QVERIFY(!window.isZoomed());
-    QCOMPARE(spanOf(0), chart::TrendWindow::kSpansMs[2]);
+    QCOMPARE(spanOf(0), dvs::TrendWindow::kSpansMs[2]);
 }
 
 void TestTrendWindow::legendShowsAndHidesACurve()
 {
-    chart::TrendHistory history;
-    chart::TrendWindow window(&history);
+    dvs::TrendHistory history;
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QwtPlotCurve *curve = window.curve(StatusField::ModuleTemperature);
@@ -165,9 +166,9 @@ void TestTrendWindow::legendShowsAndHidesACurve()
 
 void TestTrendWindow::savesThePicture()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTemporaryDir dir;
@@ -192,9 +193,9 @@ void TestTrendWindow::failedPictureLeavesNothingAndSaysWhy()
 {
     QFETCH(QString, where);
     QFETCH(qint64, sizeLimit);
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTemporaryDir dir;
@@ -215,8 +216,8 @@ void TestTrendWindow::failedPictureLeavesNothingAndSaysWhy()
     QCOMPARE(QFileInfo(dir.filePath("plain-file")).size(), qint64(0));
     auto *box = window.findChild<QMessageBox *>(QStringLiteral("saveImageFailure"));
     QVERIFY(box && box->isVisible());
-    QVERIFY(box->text().contains(QDir::toNativeSeparators(path)));
-    QCOMPARE(box->informativeText(), reason);
+    QVERIFY(dvs::plainMessage(box->text()).contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(dvs::plainMessage(box->informativeText()), reason);
     box->close();
 }
 
@@ -226,17 +227,16 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QVERIFY(f.openPort());
     // Collected before the chart was ever opened.
     f.module.write(statusFrame());
-    auto *history = f.window->findChild<chart::TrendHistory *>();
-    QVERIFY(history);
+    const dvs::TrendHistory *history = f.session.history();
     QTRY_COMPARE(history->frameCount(), 1);
-    QVERIFY(!f.window->findChild<chart::TrendWindow *>());
+    QVERIFY(!f.window->findChild<dvs::TrendWindow *>());
 
     f.click("trendButton");
-    auto *chart = f.window->findChild<chart::TrendWindow *>();
+    auto *chart = f.window->findChild<dvs::TrendWindow *>();
     QVERIFY(chart);
     QVERIFY(chart->isVisible() && chart->isWindow());
     f.click("trendButton"); // a second press: the same window
-    QCOMPARE(f.window->findChildren<chart::TrendWindow *>().size(), 1);
+    QCOMPARE(f.window->findChildren<dvs::TrendWindow *>().size(), 1);
     QTRY_VERIFY(chart->redrawCount() > 0);
 
     // Closed: no redraws, the history goes on.
@@ -252,7 +252,7 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QVERIFY(chart->isVisible());
     f.window->close();
     QVERIFY(!chart->isVisible());
-    QPointer<chart::TrendWindow> gone(chart);
+    QPointer<dvs::TrendWindow> gone(chart);
     f.window.reset();
     QVERIFY(gone.isNull());
 }
@@ -263,7 +263,7 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
 // nothing before the first frame and nothing in the pause.
 void TestTrendWindow::gapsAndTheTimeBeforeTheFirstFrameStayEmpty()
 {
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     dvs::StatusReadings values {};
     values[size_t(StatusField::LaserCurrent)] = 100;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -272,7 +272,7 @@ void TestTrendWindow::gapsAndTheTimeBeforeTheFirstFrameStayEmpty()
     history.append(now - 25'000, values);
     for (qint64 t = now - 15'000; t <= now; t += 1000)
         history.append(t, values);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setPaused(true);
@@ -312,7 +312,7 @@ void TestTrendWindow::canvasesShareTheirEdges_data()
 {
     QTest::addColumn<int>("span");
     QTest::addColumn<qint64>("zoomMs"); // 0: the live view
-    for (int span = 0; span < chart::TrendWindow::kSpanCount; ++span)
+    for (int span = 0; span < dvs::TrendWindow::kSpanCount; ++span)
         QTest::addRow("span %d", span) << span << qint64(0);
     // Zoomed to views that end on a whole minute, ten seconds and second,
     // where a tick label sits at the right end of the time axis.
@@ -326,9 +326,9 @@ void TestTrendWindow::canvasesShareTheirEdges()
 {
     QFETCH(int, span);
     QFETCH(qint64, zoomMs);
-    chart::TrendHistory history;
+    dvs::TrendHistory history;
     feedTenMinutes(&history);
-    chart::TrendWindow window(&history);
+    dvs::TrendWindow window(&history);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setSpan(span);
@@ -353,7 +353,7 @@ void TestTrendWindow::canvasesShareTheirEdges()
             return window.plot(p)->canvas()->mapTo(&window, QPoint(0, 0)).x() +
                 window.plot(p)->transform(QwtPlot::xBottom, t);
         };
-        for (int p = 1; p < chart::TrendWindow::kPlotCount; ++p) {
+        for (int p = 1; p < dvs::TrendWindow::kPlotCount; ++p) {
             for (double t : {time.lowerBound(), time.upperBound(), (time.lowerBound() + time.upperBound()) / 2})
                 QVERIFY2(qAbs(xOf(p, t) - xOf(0, t)) < 0.5,
                     qPrintable(QStringLiteral("width %1: plot %2 at %3, plot 0 at %4")

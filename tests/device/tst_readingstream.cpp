@@ -79,12 +79,25 @@ private slots:
         QFETCH(int, statusEmissions);
         QFETCH(int, parameterEmissions);
         ReadingStream stream;
+        // Connected before the decoded signals' receivers, and still called
+        // after them: the stream hands out a frame's readings first.
+        QList<QByteArray> raw;
+        int decoded = 0, decodedBeforeRaw = -1;
+        connect(&stream, &ReadingStream::frameReceived, this, [&](const QByteArray &bytes) {
+            raw.append(bytes);
+            decodedBeforeRaw = decoded;
+        });
+        connect(&stream, &ReadingStream::statusReceived, this, [&decoded] { ++decoded; });
+        connect(&stream, &ReadingStream::parametersReceived, this, [&decoded] { ++decoded; });
         QSignalSpy status(&stream, &ReadingStream::statusReceived);
         QSignalSpy parameters(&stream, &ReadingStream::parametersReceived);
         stream.feed(frame);
         QCOMPARE(status.size(), statusEmissions);
         QCOMPARE(parameters.size(), parameterEmissions);
         QCOMPARE(stream.statusCount(), qint64(statusEmissions));
+        // Every frame, whatever it holds, once and as it came.
+        QCOMPARE(raw, QList<QByteArray> {frame});
+        QCOMPARE(decodedBeforeRaw, statusEmissions + parameterEmissions);
     }
 
     // A sample holds the decoder's values and both clocks of its arrival, the

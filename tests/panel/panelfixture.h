@@ -9,25 +9,29 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/session.h"
 #include "panel/portcombobox.h"
 #include "panel/setpointspinbox.h"
 #include "panel/widget.h"
 #include "tests/support/ptymodule.h"
+#include "uikit/messagetext.h"
 
-// The real window with a module on the far side of a pseudo-terminal, reached
-// through the panel's extra-ports variable as an operator would reach it.
+// The real window, built as the program builds it, with a module on the far
+// side of a pseudo-terminal, reached through the panel's extra-ports
+// variable as an operator would reach it.
 class PanelFixture
 {
 public:
-    // The variable stays set for the window's life: the port list is refilled from it.
-    explicit PanelFixture(const QString &extraPorts = QString())
+    // The variable stays set for the window's life: the port list is refilled
+    // from it. choosePath answers in place of the recorder's save dialog.
+    explicit PanelFixture(const QString &extraPorts = QString(), dvs::PathChooser choosePath = {})
     {
-        start(extraPorts.isNull() ? module.devicePath() : extraPorts);
+        start(extraPorts.isNull() ? module.devicePath() : extraPorts, std::move(choosePath));
     }
     // The module's device, then these paths.
     explicit PanelFixture(const QStringList &alsoListed)
     {
-        start((QStringList {module.devicePath()} + alsoListed).join(QDir::listSeparator()));
+        start((QStringList {module.devicePath()} + alsoListed).join(QDir::listSeparator()), {});
     }
     ~PanelFixture()
     {
@@ -45,7 +49,7 @@ public:
 
     QPushButton *button(const char *name) const { return child<QPushButton>(name); }
     QLabel *label(const char *name) const { return child<QLabel>(name); }
-    SetPointSpinBox *spinBox(const char *name) const { return child<SetPointSpinBox>(name); }
+    dvs::SetPointSpinBox *spinBox(const char *name) const { return child<dvs::SetPointSpinBox>(name); }
     QComboBox *comboBox() const { return child<QComboBox>("comboBox"); }
     QTextEdit *log() const { return child<QTextEdit>("textEdit"); }
 
@@ -66,16 +70,22 @@ public:
 
     // The non-modal box in which the panel tells what happened to its port; null before the first message.
     QMessageBox *notice() const { return window->findChild<QMessageBox *>(QStringLiteral("portNotice")); }
-    QString noticeText() const { return notice() && notice()->isVisible() ? notice()->text() : QString(); }
+    QString noticeText() const
+    {
+        return notice() && notice()->isVisible() ? dvs::plainMessage(notice()->text()) : QString();
+    }
 
     PtyModule module;
+    dvs::Session session;
     std::unique_ptr<Widget> window;
 
 private:
-    void start(const QString &extraPorts)
+    void start(const QString &extraPorts, dvs::PathChooser choosePath)
     {
         qputenv("DVS_EXTRA_PORTS", extraPorts.toUtf8());
-        window = std::make_unique<Widget>();
+        dvs::PanelParts parts = session.panelParts();
+        parts.choosePath = std::move(choosePath);
+        window = std::make_unique<Widget>(parts);
         window->show();
     }
 };

@@ -19,6 +19,7 @@
 
 #include "device/protocol.h"
 #include "device/readingtable.h"
+#include "app/session.h"
 #include "panel/widget.h"
 
 namespace {
@@ -84,7 +85,8 @@ void TestGlyphs::runsUnderTheLocaleAsked()
 
 void TestGlyphs::everyCaptionAndUnitDraws()
 {
-    Widget window;
+    dvs::Session session;
+    Widget window(session.panelParts());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -123,7 +125,8 @@ void TestGlyphs::everyCaptionAndUnitDraws()
 // (106 hex digits) without scrolling, whatever font the locale resolves to.
 void TestGlyphs::logShowsAStatusFrameWhole()
 {
-    Widget window;
+    dvs::Session session;
+    Widget window(session.panelParts());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), QSize(1041, 427)); // nothing in it needs more room
@@ -147,7 +150,8 @@ void TestGlyphs::logShowsAStatusFrameWhole()
 // which must draw every unit too.
 void TestGlyphs::applicationFontDrawsEveryUnit()
 {
-    Widget window; // sets the application's fonts up
+    dvs::Session session;
+    Widget window(session.panelParts()); // sets the application's fonts up
     QSet<QString> units;
     for (const dvs::ReadingInfo &info : dvs::kReadings)
         units.insert(QString::fromUtf8(info.unit));

@@ -8,10 +8,11 @@
 
 #include "device/readingtable.h"
 #include "panel/translations.h"
+#include "app/session.h"
 #include "panel/widget.h"
 
-using panel::Language;
-Q_DECLARE_METATYPE(panel::Language)
+using dvs::Language;
+Q_DECLARE_METATYPE(dvs::Language)
 
 class TestLanguage : public QObject
 {
@@ -52,13 +53,13 @@ void TestLanguage::choice()
     QFETCH(Language, expected);
     QFETCH(bool, valid);
     Language chosen = expected == Language::English ? Language::Chinese : Language::English;
-    QCOMPARE(panel::chooseLanguage(option, QLocale(locale), &chosen), valid);
+    QCOMPARE(dvs::chooseLanguage(option, QLocale(locale), &chosen), valid);
     QCOMPARE(chosen, expected);
 }
 
 void TestLanguage::englishCatalogueNamesReadingsAsTheTableDoes()
 {
-    panel::installTranslations(qApp, Language::English);
+    dvs::installTranslations(qApp, Language::English);
     for (const dvs::ReadingInfo &info : dvs::kReadings) {
         const QString english = QString::fromUtf8(info.englishCaption);
         QCOMPARE(dvs::readingCaption(info), english);
@@ -70,8 +71,9 @@ void TestLanguage::englishCatalogueNamesReadingsAsTheTableDoes()
 
 void TestLanguage::englishWindowShowsNoChineseButItsName()
 {
-    panel::installTranslations(qApp, Language::English);
-    Widget w;
+    dvs::installTranslations(qApp, Language::English);
+    dvs::Session session;
+    Widget w(session.panelParts());
     const QRegularExpression han(QStringLiteral("\\p{Han}"));
     QVERIFY(w.windowTitle().startsWith(QLatin1String("DVS Control Panel")));
     QStringList texts;

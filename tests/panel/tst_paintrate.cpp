@@ -84,9 +84,8 @@ void TestPaintRate::frameAfterAQuietSpellShowsAtOnce()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    auto *link = f.window->findChild<CmdServer *>();
-    QVERIFY(link);
-    QSignalSpy samples(f.window->readings(), &dvs::ReadingStream::statusReceived);
+    CmdServer *link = f.session.link();
+    QSignalSpy samples(f.session.readings(), &dvs::ReadingStream::statusReceived);
 
     emit link->sig_sendResponse(statusFrame(3));
     QCOMPARE(samples.size(), 1);
@@ -109,7 +108,7 @@ void TestPaintRate::burstEndsOnItsLastFrameWithFewPaints()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    QSignalSpy samples(f.window->readings(), &dvs::ReadingStream::statusReceived);
+    QSignalSpy samples(f.session.readings(), &dvs::ReadingStream::statusReceived);
     // A first frame, painted, then a quiet spell, as a burst meets the window.
     f.module.write(statusFrame(0));
     QTRY_COMPARE(f.label("label_240")->text(), QStringLiteral("100 ℃"));

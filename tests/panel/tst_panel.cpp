@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "device/protocol.h"
+#include "panel/framelog.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
 
@@ -111,7 +112,7 @@ private:
 
 void TestPanel::initTestCase()
 {
-    panel::installTranslations(qApp);
+    dvs::installTranslations(qApp);
     // The settings the panel keeps go to a place of the test's own.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("dvs-test"));
@@ -541,6 +542,7 @@ void TestPanel::logShowsOnlyTheLatestFrameFromItsStart()
 
 void TestPanel::debugLines()
 {
+    dvs::showFrameLines(); // off unless asked for (tst_framelog)
     PanelFixture f;
     QVERIFY(f.openPort());
     capturedDebug.clear();
@@ -563,6 +565,7 @@ void TestPanel::debugLines()
     QCOMPARE(afterStatus, QStringList({QStringLiteral("探测edfa电流 123.4"), QStringLiteral("脉冲edfa温度 25.3")}));
     QCOMPARE(afterParameters, QStringList({QString::fromLatin1(parameters.toHex())}));
     QCOMPARE(afterUnknown, afterStatus.size() + afterParameters.size());
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestPanel::lostDeviceReleasesThePanel()

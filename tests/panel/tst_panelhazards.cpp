@@ -104,7 +104,7 @@ private:
 
 void TestPanelHazards::initTestCase()
 {
-    panel::installTranslations(qApp);
+    dvs::installTranslations(qApp);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("dvs-test"));
     QCoreApplication::setApplicationName(QStringLiteral("tst_panelhazards"));
@@ -158,7 +158,7 @@ void TestPanelHazards::typedSetPointIsSentExactlyOrNotAtAll()
 
     PanelFixture f;
     QVERIFY(f.openPort());
-    SetPointSpinBox *box = f.spinBox(spin.toUtf8().constData());
+    dvs::SetPointSpinBox *box = f.spinBox(spin.toUtf8().constData());
     box->setValue(42); // a value an emptied or garbled box must not send again
     QTest::mouseClick(box, Qt::LeftButton);
     box->selectAll();
@@ -187,7 +187,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    SetPointSpinBox *box = f.spinBox("spinBox_3");
+    dvs::SetPointSpinBox *box = f.spinBox("spinBox_3");
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12.7"));
@@ -222,7 +222,7 @@ void TestPanelHazards::stepsStillChangeTheValue()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    SetPointSpinBox *box = f.spinBox("spinBox");
+    dvs::SetPointSpinBox *box = f.spinBox("spinBox");
     box->setValue(178);
     box->setFocus();
     for (int i = 0; i < 4; ++i)
@@ -298,7 +298,7 @@ void TestPanelHazards::portListFollowsDevicesWhileClosed()
 {
     ReplugPath later;
     PanelFixture f(QStringList {later.path()});
-    PortComboBox *box = f.child<PortComboBox>("comboBox");
+    dvs::PortComboBox *box = f.child<dvs::PortComboBox>("comboBox");
     QCOMPARE(box->findText(later.path()), -1);
     // The operator's choice: the first extra port.
     box->setCurrentIndex(box->findText(f.module.devicePath()));

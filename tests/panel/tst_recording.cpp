@@ -5,7 +5,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "panel/recordingcontrol.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/filesizelimit.h"
 
@@ -30,19 +29,17 @@ QList<QByteArray> fileLines(const QString &path)
     return lines;
 }
 
-// The window's recording part with its save dialog replaced: it answers
-// with `answer` and keeps what it was offered.
+// Stands in for the recorder's save dialog: it answers with `answer` and
+// keeps what it was offered.
 struct Chooser {
     QString answer;
     QStringList offered;
-    void install(const PanelFixture &f)
+    dvs::PathChooser answering()
     {
-        auto *control = f.window->findChild<panel::RecordingControl *>();
-        QVERIFY(control);
-        control->setPathChooser([this](QWidget *, const QString &proposed) {
+        return [this](QWidget *, const QString &proposed) {
             offered << proposed;
             return answer;
-        });
+        };
     }
 };
 
@@ -87,9 +84,8 @@ void TestRecording::init() { QSettings().clear(); }
 
 void TestRecording::recordsFramesBetweenTwoPresses()
 {
-    PanelFixture f;
     Chooser chooser {m_dir.filePath("two.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     QVERIFY(f.openPort());
     QPushButton *record = f.button("recordButton");
     QVERIFY(record->isEnabled());
@@ -120,9 +116,8 @@ void TestRecording::proposesATimedNameAndRemembersTheFolder()
 {
     QTemporaryDir chosen;
     {
-        PanelFixture f;
         Chooser chooser {chosen.filePath("first.csv"), {}};
-        chooser.install(f);
+        PanelFixture f(QString(), chooser.answering());
         f.click("recordButton");
         f.click("recordButton");
         QCOMPARE(chooser.offered.size(), 1);
@@ -132,9 +127,8 @@ void TestRecording::proposesATimedNameAndRemembersTheFolder()
             qPrintable(offered.fileName()));
     }
     // Another run of the panel: the folder of the last file.
-    PanelFixture f;
     Chooser chooser {QString(), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     f.click("recordButton");
     QCOMPARE(chooser.offered.size(), 1);
     QCOMPARE(QFileInfo(chooser.offered.first()).absolutePath(), QFileInfo(chosen.path()).absoluteFilePath());
@@ -142,9 +136,8 @@ void TestRecording::proposesATimedNameAndRemembersTheFolder()
 
 void TestRecording::cancelLeavesEverythingAsItWas()
 {
-    PanelFixture f;
     Chooser chooser {QString(), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     f.click("recordButton");
     QCOMPARE(chooser.offered.size(), 1);
     QVERIFY(!f.button("recordButton")->isChecked());
@@ -161,9 +154,8 @@ void TestRecording::folderWhereRecordingCouldNotStartIsNotRemembered()
 {
     QTemporaryDir started, refused;
     QVERIFY(QDir(refused.path()).mkdir(QStringLiteral("taken.csv")));
-    PanelFixture f;
     Chooser chooser {started.filePath("run.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     f.click("recordButton");
     QVERIFY(f.button("recordButton")->isChecked());
     f.click("recordButton");
@@ -180,9 +172,8 @@ void TestRecording::folderWhereRecordingCouldNotStartIsNotRemembered()
 
 void TestRecording::unwritableFileReleasesTheButtonAndWarns()
 {
-    PanelFixture f;
     Chooser chooser {m_dir.filePath("no-such-folder/run.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     f.click("recordButton");
     QVERIFY(!f.button("recordButton")->isChecked());
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
@@ -195,9 +186,8 @@ void TestRecording::unwritableFileReleasesTheButtonAndWarns()
 
 void TestRecording::writeFailingMidwayStopsWithRowsIntact()
 {
-    PanelFixture f;
     Chooser chooser {m_dir.filePath("midway.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     QVERIFY(f.openPort());
     f.click("recordButton");
     for (quint16 t = 250; t < 253; ++t)
@@ -224,9 +214,8 @@ void TestRecording::writeFailingMidwayStopsWithRowsIntact()
 void TestRecording::lostDeviceDoesNotStopTheRecording()
 {
     PtyModule first, second;
-    PanelFixture f(first.devicePath() + QDir::listSeparator() + second.devicePath());
     Chooser chooser {m_dir.filePath("lost.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(first.devicePath() + QDir::listSeparator() + second.devicePath(), chooser.answering());
     f.comboBox()->setCurrentIndex(f.comboBox()->count() - 2);
     f.click("pushButton");
     QVERIFY(f.button("pushButton")->isChecked());
@@ -249,9 +238,8 @@ void TestRecording::lostDeviceDoesNotStopTheRecording()
 
 void TestRecording::closingTheWindowFinishesTheFile()
 {
-    PanelFixture f;
     Chooser chooser {m_dir.filePath("closed.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     QVERIFY(f.openPort());
     f.click("recordButton");
     for (quint16 t = 250; t < 260; ++t)
@@ -270,9 +258,8 @@ void TestRecording::closingTheWindowFinishesTheFile()
 // and the rows written before stay whole.
 void TestRecording::closingTheWindowWhenTheLastWriteFails()
 {
-    PanelFixture f;
     Chooser chooser {m_dir.filePath("closed-full.csv"), {}};
-    chooser.install(f);
+    PanelFixture f(QString(), chooser.answering());
     QVERIFY(f.openPort());
     f.click("recordButton");
     f.module.write(statusFrame(250));
@@ -285,7 +272,7 @@ void TestRecording::closingTheWindowWhenTheLastWriteFails()
     dvs::StatusSample sample;
     sample.values.fill(30.0);
     sample.received = QDateTime::currentDateTime();
-    emit f.window->readings()->statusReceived(sample);
+    emit f.session.readings()->statusReceived(sample);
     QTest::ignoreMessage(QtWarningMsg,
         QRegularExpression(QStringLiteral("recording to .*closed-full\\.csv ended with an error: .*too large")));
     f.window.reset();

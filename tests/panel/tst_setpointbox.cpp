@@ -47,7 +47,7 @@ void TestSetPointBox::markGoesWithAValidValue()
     QFETCH(QString, typed);
     QFETCH(Cure, cure);
     QWidget window;
-    auto *box = new SetPointSpinBox(&window);
+    auto *box = new dvs::SetPointSpinBox(&window);
     box->setRange(0, 180);
     box->setValue(100);
     window.show();
@@ -94,7 +94,7 @@ void TestSetPointBox::markGoesWithAValidValue()
 
 void TestSetPointBox::markStaysWhileTheTextIsStillRefused()
 {
-    SetPointSpinBox box;
+    dvs::SetPointSpinBox box;
     box.setRange(0, 180);
     box.show();
     box.setFocus();
@@ -119,7 +119,7 @@ void TestSetPointBox::markKeepsTheSize()
     QHash<QWidget *, QRect> before;
     for (QWidget *w : f.window->findChildren<QWidget *>())
         before.insert(w, w->geometry());
-    SetPointSpinBox *box = f.spinBox("spinBox");
+    dvs::SetPointSpinBox *box = f.spinBox("spinBox");
     const QSize hint = box->sizeHint(), minimum = box->minimumSizeHint();
     box->setFocus();
     box->selectAll();

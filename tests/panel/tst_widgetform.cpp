@@ -16,6 +16,7 @@
 #include "device/readingtable.h"
 #include "panel/statusdisplay.h"
 #include "panel/valuelabel.h"
+#include "app/session.h"
 #include "panel/widget.h"
 #include "ui_widget.h"
 
@@ -220,7 +221,7 @@ void TestWidgetForm::captionsComeFromTheReadingTable()
 {
     FormWindow f;
     QGridLayout *grid = f.ui.gridLayout_2;
-    for (const panel::StatusDisplay &display : panel::kStatusDisplays) {
+    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
         QLabel *value = f.ui.*display.label;
         QLabel *caption = nullptr;
         for (int i = 0; i < grid->count() && !caption; ++i) {
@@ -462,7 +463,7 @@ void TestWidgetForm::pairsShareWidthTwoToOne()
 void TestWidgetForm::valueLabelsMeasureAsPlainLabels()
 {
     QWidget parent;
-    ValueLabel value(&parent);
+    dvs::ValueLabel value(&parent);
     QLabel plain(&parent);
     const QString narrow = QStringLiteral("1 mA");
     const QString wide = QStringLiteral("-12345.6 ℃");
@@ -504,7 +505,7 @@ void TestWidgetForm::pairsFollowTheirValueAndTheWindow()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QVector<QLabel *> values;
-    for (const panel::StatusDisplay &display : panel::kStatusDisplays)
+    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
         values.append(f.ui.*display.label);
     auto showAll = [&values](const QString &text) {
         for (QLabel *value : values)
@@ -578,7 +579,8 @@ void TestWidgetForm::windowBuildsAndDeletesItsForm()
     // The real window carries the same form; its children go with it.
     QPointer<QLabel> label;
     {
-        Widget w;
+        dvs::Session session;
+        Widget w(session.panelParts());
         QCOMPARE(w.objectName(), QStringLiteral("Widget"));
         QCOMPARE(w.windowTitle(), QStringLiteral("DVS上位机软件"));
         label = w.findChild<QLabel *>(QStringLiteral("label_26"));

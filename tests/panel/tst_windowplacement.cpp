@@ -43,7 +43,7 @@ void TestWindowPlacement::besideTheAnchor_data()
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("panel");
     QTest::addColumn<QRect>("expected");
-    const int gap = WindowPlacement::kGap;
+    const int gap = dvs::WindowPlacement::kGap;
     // The chart's frame is 1000 x 760 and may shrink to 540 x 520; the panel's 1041 x 427.
     const QRect fullHd(0, 0, 1920, 1050);
     QTest::newRow("room on the right") << fullHd << QRect(10, 40, 1041, 427)
@@ -65,7 +65,7 @@ void TestWindowPlacement::besideTheAnchor()
     QFETCH(QRect, screen);
     QFETCH(QRect, panel);
     QFETCH(QRect, expected);
-    const QRect place = WindowPlacement::besideOf(panel, QSize(1000, 760), QSize(540, 520), screen);
+    const QRect place = dvs::WindowPlacement::besideOf(panel, QSize(1000, 760), QSize(540, 520), screen);
     QCOMPARE(place, expected);
     QVERIFY(screen.contains(place));
 }
@@ -77,26 +77,25 @@ void TestWindowPlacement::chartOpensBesideThePanelThenWhereItWasLast()
         PanelFixture f;
         f.window->move(screen.topLeft());
         f.click("trendButton");
-        auto *chart = f.window->findChild<chart::TrendWindow *>();
+        auto *chart = f.window->findChild<dvs::TrendWindow *>();
         QVERIFY(chart && chart->isVisible());
         // Where the rule puts it for this screen, not at the panel's corner.
         const QSize frame = f.window->frameGeometry().size() - f.window->size();
-        const QRect expected = WindowPlacement::besideOf(f.window->frameGeometry(), QSize(1000, 760) + frame,
+        const QRect expected = dvs::WindowPlacement::besideOf(f.window->frameGeometry(), QSize(1000, 760) + frame,
             chart->minimumSizeHint().expandedTo(chart->minimumSize()) + frame, screen);
         QCOMPARE(chart->frameGeometry(), expected);
         QVERIFY(chart->pos() != f.window->pos());
         // The operator moves it; the next run opens it there.
         chart->move(screen.topLeft() + QPoint(30, 40));
-        QTRY_COMPARE(
-            panel::settings::windowPosition("chart"), std::optional<QPoint>(screen.topLeft() + QPoint(30, 40)));
+        QTRY_COMPARE(dvs::settings::windowPosition("chart"), std::optional<QPoint>(screen.topLeft() + QPoint(30, 40)));
     }
     PanelFixture f;
     f.click("trendButton");
-    auto *chart = f.window->findChild<chart::TrendWindow *>();
+    auto *chart = f.window->findChild<dvs::TrendWindow *>();
     QVERIFY(chart);
     QCOMPARE(chart->pos(), screen.topLeft() + QPoint(30, 40));
     // The panel's own place is kept apart.
-    QVERIFY(panel::settings::windowPosition() != panel::settings::windowPosition("chart"));
+    QVERIFY(dvs::settings::windowPosition() != dvs::settings::windowPosition("chart"));
 }
 
 QTEST_MAIN(TestWindowPlacement)

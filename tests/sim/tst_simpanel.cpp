@@ -3,6 +3,7 @@
 // list; open, refresh, fetch the set-points, switch a pump on.
 #include "ui_widget.h"
 
+#include "app/session.h"
 #include "panel/statusdisplay.h"
 #include "panel/widget.h"
 #include "tools/sim/modulestate.h"
@@ -74,6 +75,7 @@ private:
     void learnWidgetNames();
 
     std::unique_ptr<QProcess> simulator;
+    std::unique_ptr<dvs::Session> session;
     std::unique_ptr<Widget> window;
     QString device;
     // Object names of the window's value labels and spin boxes, from the
@@ -87,9 +89,9 @@ void TstSimPanel::learnWidgetNames()
     QWidget scratch;
     Ui::Widget form;
     form.setupUi(&scratch);
-    for (const panel::StatusDisplay &display : panel::kStatusDisplays)
+    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
         labelNames[display.field] = (form.*display.label)->objectName();
-    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays)
+    for (const dvs::SetPointDisplay &display : dvs::kSetPointDisplays)
         spinBoxNames[display.device] = (form.*display.spinBox)->objectName();
 }
 
@@ -107,14 +109,16 @@ void TstSimPanel::init()
     QVERIFY2(device.startsWith("/dev/pts/"), qPrintable(device));
 
     qputenv("DVS_EXTRA_PORTS", device.toLocal8Bit());
-    window = std::make_unique<Widget>();
+    session = std::make_unique<dvs::Session>();
+    window = std::make_unique<Widget>(session->panelParts());
     qunsetenv("DVS_EXTRA_PORTS");
     window->show();
 }
 
 void TstSimPanel::cleanup()
 {
-    window.reset(); // closes the port before the module goes
+    window.reset();
+    session.reset(); // closes the port before the module goes
     if (simulator && simulator->state() != QProcess::NotRunning) {
         simulator->terminate();
         if (!simulator->waitForFinished(5000))
@@ -150,7 +154,7 @@ void TstSimPanel::operatorWatchesTheSimulatedModule()
 
     click("pushButton_4"); // 获取参数
     const dvs::SetPoints setPoints = sim::ModuleState().setPoints();
-    for (const panel::SetPointDisplay &display : panel::kSetPointDisplays) {
+    for (const dvs::SetPointDisplay &display : dvs::kSetPointDisplays) {
         const QSpinBox *box = child<QSpinBox>(spinBoxNames.value(display.device));
         QTRY_COMPARE_WITH_TIMEOUT(box->value(), int(setPoints[int(display.device)]), 5000);
     }
@@ -165,6 +169,7 @@ void TstSimPanel::operatorWatchesTheSimulatedModule()
 
     // The module saw every command.
     window.reset();
+    session.reset();
     simulator->terminate();
     QVERIFY(simulator->waitForFinished(5000));
     const QString log = QString::fromLocal8Bit(simulator->readAllStandardOutput());

@@ -1,7 +1,7 @@
 // Recording from the real window against the real dvs-module-sim program:
 // ten seconds of auto refresh and ten of the line-rate flood, and the file
 // holds one row for every status frame the simulator says it sent.
-#include "panel/recordingcontrol.h"
+#include "app/session.h"
 #include "panel/widget.h"
 
 #include <QComboBox>
@@ -66,12 +66,12 @@ void TstSimRecord::rowsMatchFramesSent()
     const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
 
     qputenv("DVS_EXTRA_PORTS", device.toUtf8());
-    auto window = std::make_unique<Widget>();
+    dvs::Session session;
+    dvs::PanelParts parts = session.panelParts();
+    parts.choosePath = [&](QWidget *, const QString &) { return path; };
+    auto window = std::make_unique<Widget>(parts);
     qunsetenv("DVS_EXTRA_PORTS");
     window->show();
-    auto *control = window->findChild<panel::RecordingControl *>();
-    QVERIFY(control);
-    control->setPathChooser([&](QWidget *, const QString &) { return path; });
     auto *ports = window->findChild<QComboBox *>("comboBox");
     auto *open = window->findChild<QPushButton *>("pushButton");
     auto *record = window->findChild<QPushButton *>("recordButton");
@@ -101,7 +101,7 @@ void TstSimRecord::rowsMatchFramesSent()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 rows = file.readAll().count('\n') - 1;
-    const qint64 decoded = window->readings()->statusCount();
+    const qint64 decoded = session.readings()->statusCount();
     qInfo("%lld rows, %lld frames decoded, %lld frames sent", rows, decoded, frames);
     QVERIFY2(frames >= 5, qPrintable(summary));
     // Every frame the link decoded is a row.

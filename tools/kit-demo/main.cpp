@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     App::setupApplication();
     AppInit dragFilter;
-    panel::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
+    dvs::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
 
     QTextStream out(stdout);
     out.setCodec("UTF-8");

@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QString theme = app.arguments().value(1, QStringLiteral("black"));
-    if (!panel::applyApplicationTheme(QStringLiteral(":/qss/%1.css").arg(theme))) {
+    if (!dvs::applyApplicationTheme(QStringLiteral(":/qss/%1.css").arg(theme))) {
         qWarning("theme-preview: no theme %s in the bundle", qPrintable(theme));
         return 1;
     }

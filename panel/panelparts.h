@@ -1,0 +1,30 @@
+// What the window is handed by the program that builds it: the parts of the
+// session it shows and drives. The window owns none of them; they outlive it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CmdServer;
+class QWidget;
+
+namespace dvs {
+
+class CsvRecorder;
+class ReadingStream;
+class TrendHistory;
+
+// Asks the operator for the file to record to, proposing a path; empty when
+// the operator cancels.
+using PathChooser = std::function<QString(QWidget *parent, const QString &proposedPath)>;
+
+struct PanelParts {
+    CmdServer *link = nullptr;         // the commands the window sends
+    ReadingStream *readings = nullptr; // what the window shows: decoded readings and raw frames
+    TrendHistory *history = nullptr;   // drawn by the trend chart
+    CsvRecorder *recorder = nullptr;   // started and stopped by the record button
+    PathChooser choosePath;            // a save dialog when empty
+};
+
+} // namespace dvs
