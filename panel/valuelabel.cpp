@@ -2,6 +2,9 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 
 namespace dvs {
@@ -96,6 +99,52 @@ QString ValueLabel::key(const QString &text) const
         key[i] = QLatin1Char('0');
     }
     return key;
+}
+
+// A reading is plain text on one line: painted as QLabel paints it (frame,
+// then the text in the foreground colour, aligned in the contents), from a
+// layout kept per text instead of laying the text out again for each
+// picture. Anything else a label can show is QLabel's own business.
+void ValueLabel::paintEvent(QPaintEvent *event)
+{
+    const QString shown = text();
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
+    if (!plain || wordWrap() || indent() > 0 || margin() != 0 || frameWidth() != 0 || !isEnabled() ||
+        layoutDirection() != Qt::LeftToRight || shown.isEmpty() || shown.contains(QLatin1Char('&')) ||
+        shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\t'))) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (!(m_laidOutFont == font()) || m_laidOut.size() >= kMaxKeptTexts) {
+        m_laidOut.clear();
+        m_laidOutFont = font();
+    }
+    auto found = m_laidOut.find(shown);
+    if (found == m_laidOut.end()) {
+        QStaticText laidOut(shown);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font());
+        found = m_laidOut.insert(shown, laidOut);
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect();
+    const QFontMetricsF metrics(font());
+    const qreal height = metrics.ascent() + metrics.descent();
+    const QSizeF size(found->size().width(), height);
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    qreal x = area.x(), y = area.y();
+    if (align & Qt::AlignRight)
+        x += area.width() - size.width();
+    else if (align & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+    if (align & Qt::AlignBottom)
+        y += area.height() - size.height();
+    else if (align & Qt::AlignVCenter)
+        y += (area.height() - size.height()) / 2;
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawStaticText(QPointF(x, y), *found);
 }
 
 ValueLabel::Measure ValueLabel::measure() const

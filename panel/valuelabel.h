@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QStaticText>
 
 namespace dvs {
 
@@ -26,6 +27,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Hints {
@@ -56,6 +60,10 @@ private:
     mutable bool m_digitsAlike = false;
     mutable std::optional<QString> m_lastText;
     mutable Hints m_lastHints;
+    // Each text shown, laid out once for painting (a reading comes back to
+    // the texts it had): in the font they were laid out in.
+    QHash<QString, QStaticText> m_laidOut;
+    QFont m_laidOutFont;
 };
 
 } // namespace dvs

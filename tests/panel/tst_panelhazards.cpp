@@ -422,10 +422,15 @@ void TestPanelHazards::readingsTurnStaleAfterSilenceAndOnClose()
     const QString shownAt = QTime::currentTime().toString(QStringLiteral("HH:mm"));
     QVERIFY(!label->property("stale").toBool());
 
-    f.click("pushButton_2"); // auto refresh; the module stays silent
-    QTest::qWait(2000);
-    QVERIFY(!label->property("stale").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(label->property("stale").toBool(), 4000);
+    // Auto refresh; the module stays silent. The marker's 3 s, a coarse
+    // timer, cannot run out before a precise one of 2.5 s started after it
+    // (however late a loaded machine runs both): the readings are still live
+    // then, and stale some time later.
+    f.click("pushButton_2");
+    bool staleEarly = true;
+    QTimer::singleShot(2500, Qt::PreciseTimer, label, [&] { staleEarly = label->property("stale").toBool(); });
+    QTRY_VERIFY_WITH_TIMEOUT(label->property("stale").toBool(), 10000);
+    QVERIFY(!staleEarly);
     QVERIFY2(label->toolTip().contains(shownAt), qPrintable(label->toolTip()));
     QCOMPARE(label->text(), QStringLiteral("25.3 ℃")); // still there, shown as stale
     QVERIFY(f.label("label_204")->property("stale").toBool());

@@ -90,6 +90,8 @@ private slots:
     void tabOrderFollowsCreation();
     void pairsShareWidthTwoToOne();
     void valueLabelsMeasureAsPlainLabels();
+    void valueLabelsPaintAsPlainLabels_data();
+    void valueLabelsPaintAsPlainLabels();
     void pairsFollowTheirValueAndTheWindow();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
@@ -494,6 +496,60 @@ void TestWidgetForm::valueLabelsMeasureAsPlainLabels()
         QVERIFY2(value.sizeHint() == plain.sizeHint(), step.first);
         QVERIFY2(value.minimumSizeHint() == plain.minimumSizeHint(), step.first);
     }
+}
+
+void TestWidgetForm::valueLabelsPaintAsPlainLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("pointSize");
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    QTest::newRow("reading") << "25.3 ℃" << QString() << left << 0;
+    QTest::newRow("negative, other unit") << "-100.01 dbm" << QString() << left << 0;
+    QTest::newRow("stale colour") << "12.3 ma" << "color: rgb(150, 150, 150);" << left << 0;
+    QTest::newRow("right, bottom") << "0 ma" << QString() << int(Qt::AlignRight | Qt::AlignBottom) << 0;
+    QTest::newRow("centred") << "6553.5 ℃" << QString() << int(Qt::AlignCenter) << 0;
+    QTest::newRow("other font size") << "1.5 dbm" << QString() << left << 17;
+    QTest::newRow("padding") << "7 ma" << "padding: 3px 1px 5px 9px;" << left << 0;
+    QTest::newRow("border") << "7 ma" << "border: 2px solid red;" << left << 0;
+    QTest::newRow("rich text") << "<b>25</b> ℃" << QString() << left << 0;
+    QTest::newRow("mnemonic") << "a&b ma" << QString() << left << 0;
+    QTest::newRow("two lines") << "25\n3 ℃" << QString() << left << 0;
+}
+
+// A value label lays each text out once and keeps it for its pictures; what
+// it paints is what a plain label with the same text and settings paints,
+// pixel for pixel, under the window's theme.
+void TestWidgetForm::valueLabelsPaintAsPlainLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, styleSheet);
+    QFETCH(int, alignment);
+    QFETCH(int, pointSize);
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget { background-color: rgb(255, 252, 244); } QLabel { font: 12pt; }"));
+    dvs::ValueLabel value(&window);
+    QLabel plain(&window);
+    for (QLabel *label : {static_cast<QLabel *>(&value), &plain}) {
+        label->setGeometry(0, 0, 160, 40);
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setStyleSheet(styleSheet);
+        if (pointSize > 0)
+            label->setFont(QFont(label->font().family(), pointSize));
+        label->setText(QStringLiteral("-88.88 ma")); // painted once, then the text
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(value.grab().toImage(), plain.grab().toImage());
+    value.setText(text);
+    plain.setText(text);
+    const QImage painted = value.grab().toImage();
+    QCOMPARE(painted, plain.grab().toImage());
+    value.setText(QStringLiteral("1 ma"));
+    QVERIFY(value.grab().toImage() != painted); // the text is what was drawn
+    value.setText(text); // from the kept layout
+    QCOMPARE(value.grab().toImage(), painted);
 }
 
 // A value that changes width moves its pair's columns, as a plain label's

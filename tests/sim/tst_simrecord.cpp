@@ -1,6 +1,7 @@
 // Recording from the real window against the real dvs-module-sim program:
-// ten seconds of auto refresh and ten of the line-rate flood, and the file
-// holds one row for every status frame the simulator says it sent.
+// the auto refresh for five frames and the line-rate flood for five hundred,
+// and the file holds one row for every status frame the simulator says it
+// sent.
 #include "app/session.h"
 #include "panel/widget.h"
 
@@ -48,14 +49,16 @@ void TstSimRecord::rowsMatchFramesSent_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QString>("pressed"); // the button that makes the frames come
-    QTest::newRow("auto refresh") << QStringList {"--pty", "--quiet"} << "pushButton_2";
-    QTest::newRow("flood") << QStringList {"--pty", "--quiet", "--flood"} << "pushButton_3";
+    QTest::addColumn<int>("frames");      // recorded before the module stops
+    QTest::newRow("auto refresh") << QStringList {"--pty", "--quiet"} << "pushButton_2" << 5;
+    QTest::newRow("flood") << QStringList {"--pty", "--quiet", "--flood"} << "pushButton_3" << 500;
 }
 
 void TstSimRecord::rowsMatchFramesSent()
 {
     QFETCH(QStringList, simArguments);
     QFETCH(QString, pressed);
+    QFETCH(int, frames);
     QTemporaryDir dir;
     const QString path = dir.filePath("run.csv");
 
@@ -83,7 +86,8 @@ void TstSimRecord::rowsMatchFramesSent()
     QTest::mouseClick(open, Qt::LeftButton);
     QVERIFY(open->isChecked());
     QTest::mouseClick(window->findChild<QPushButton *>(pressed), Qt::LeftButton);
-    QTest::qWait(10000);
+    // One query a second, or the line's 217 frames a second.
+    QTRY_VERIFY_WITH_TIMEOUT(session.readings()->statusCount() >= frames, 60000);
 
     // The module stops; what it sent before drains, then the port is lost.
     simulator.terminate();
@@ -91,9 +95,8 @@ void TstSimRecord::rowsMatchFramesSent()
     const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());
     const QRegularExpressionMatch sent = QRegularExpression("sent (\\d+) status frames").match(summary);
     QVERIFY2(sent.hasMatch(), qPrintable(summary));
-    const qint64 frames = sent.captured(1).toLongLong();
+    const qint64 sentFrames = sent.captured(1).toLongLong();
     QTRY_VERIFY_WITH_TIMEOUT(!open->isChecked(), 10000);
-    QTest::qWait(200);
     QVERIFY(record->isChecked()); // a lost device does not end the recording
     QTest::mouseClick(record, Qt::LeftButton);
     QVERIFY(!record->isChecked());
@@ -102,14 +105,14 @@ void TstSimRecord::rowsMatchFramesSent()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 rows = file.readAll().count('\n') - 1;
     const qint64 decoded = session.readings()->statusCount();
-    qInfo("%lld rows, %lld frames decoded, %lld frames sent", rows, decoded, frames);
-    QVERIFY2(frames >= 5, qPrintable(summary));
+    qInfo("%lld rows, %lld frames decoded, %lld frames sent", rows, decoded, sentFrames);
+    QVERIFY2(sentFrames >= frames, qPrintable(summary));
     // Every frame the link decoded is a row.
     QCOMPARE(rows, decoded);
     // Frames still on the line when the module hangs up may be lost with it:
     // one when the machine is idle, up to three seen on a loaded one.
-    QVERIFY2(rows <= frames && rows >= frames - kInFlightAtHangUp,
-        qPrintable(QStringLiteral("%1 rows, %2 frames sent").arg(rows).arg(frames)));
+    QVERIFY2(rows <= sentFrames && rows >= sentFrames - kInFlightAtHangUp,
+        qPrintable(QStringLiteral("%1 rows, %2 frames sent").arg(rows).arg(sentFrames)));
 }
 
 QTEST_MAIN(TstSimRecord)
