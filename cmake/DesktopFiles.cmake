@@ -13,6 +13,7 @@ set(_icon_files ${_icons}/${DVS_APP_ID}.svg)
 foreach(_size IN LISTS _icon_sizes)
   list(APPEND _icon_files ${_icons}/${_size}/${DVS_APP_ID}.png)
 endforeach()
+dvs_output_folders(${_icon_files})
 add_custom_command(OUTPUT ${_icon_files}
   COMMAND gen_app_icon ${_icons} ${DVS_APP_ID} ${_icon_sizes}
   DEPENDS gen_app_icon

@@ -19,7 +19,6 @@ function(dvs_man_pages)
     elseif(HELP2MAN_EXECUTABLE)
       # The panel is a QApplication even for --help: it needs a platform.
       add_custom_command(OUTPUT ${_page}.gz
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
                 ${HELP2MAN_EXECUTABLE} --no-info --name=${_name} --output=${_page} $<TARGET_FILE:${_program}>
         COMMAND gzip -9nf ${_page}
@@ -30,6 +29,7 @@ function(dvs_man_pages)
       message(STATUS "help2man not found: no manual page for ${_program}")
       continue()
     endif()
+    dvs_output_folders(${_page})
     list(APPEND _pages ${_page}.gz)
   endwhile()
   add_custom_target(man_pages ALL DEPENDS ${_pages})

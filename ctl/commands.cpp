@@ -12,17 +12,9 @@
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 
-#include <cstdio>
-
 namespace ctl {
 
 namespace {
-
-void printResult(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
 
 int runPorts(const CtlOptions &o)
 {
@@ -32,9 +24,10 @@ int runPorts(const CtlOptions &o)
     // Devices the system does not list (pseudo-terminals, unusual drivers), by path.
     for (const QString &path : dvs::extraPortPaths())
         rows.append({path, {}, {}, {}, {}});
+    QString text;
     for (const PortRow &row : rows)
-        printResult(o.json ? jsonPort(row) : humanPort(row));
-    return kExitOk;
+        text += o.json ? jsonPort(row) : humanPort(row);
+    return printResult(text);
 }
 
 int runStatus(const CtlOptions &o, LinkClient *client)
@@ -43,8 +36,7 @@ int runStatus(const CtlOptions &o, LinkClient *client)
     const Failure f = client->queryStatus(&sample);
     if (f.failed())
         return report(o.port, f);
-    printResult(o.json ? jsonStatus(sample) : humanStatus(sample));
-    return kExitOk;
+    return printResult(o.json ? jsonStatus(sample) : humanStatus(sample));
 }
 
 int runParams(const CtlOptions &o, LinkClient *client)
@@ -53,8 +45,7 @@ int runParams(const CtlOptions &o, LinkClient *client)
     const Failure f = client->queryParameters(&sample);
     if (f.failed())
         return report(o.port, f);
-    printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
-    return kExitOk;
+    return printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
 }
 
 int runSet(const CtlOptions &o, LinkClient *client)
@@ -66,7 +57,8 @@ int runSet(const CtlOptions &o, LinkClient *client)
     f = client->queryParameters(&sample);
     if (f.failed())
         return report(o.port, f);
-    printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
+    // A failed verification outweighs lost output; both are told.
+    const int printed = printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
     const quint16 readBack = sample.setPoints[int(o.device)];
     if (readBack != o.milliamps) {
         return report(o.port,
@@ -76,7 +68,7 @@ int runSet(const CtlOptions &o, LinkClient *client)
                     .arg(readBack)
                     .arg(o.milliamps)});
     }
-    return kExitOk;
+    return printed;
 }
 
 int runPump(const CtlOptions &o, LinkClient *client)

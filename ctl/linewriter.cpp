@@ -47,4 +47,12 @@ bool LineWriter::flush()
     return m_ok;
 }
 
+int printResult(const QString &text)
+{
+    LineWriter out;
+    if (out.open(QStringLiteral("-")) && out.write(text) && out.flush())
+        return kExitOk;
+    return report(QString(), {kExitIoError, QStringLiteral("cannot write the output: %1").arg(out.errorString())});
+}
+
 } // namespace ctl

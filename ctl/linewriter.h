@@ -3,6 +3,8 @@
 // line as it comes, a fast one costs about one write a second.
 #pragma once
 
+#include "ctl/failure.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -33,5 +35,11 @@ private:
     QElapsedTimer m_sinceFlush;
     bool m_ok = true;
 };
+
+// A command's result to standard output, written and flushed at once. A
+// write that fails (a full disk, /dev/full) is told on standard error and
+// ends the command with 74: a script must not take lost output for success.
+// Returns the exit status.
+int printResult(const QString &text);
 
 } // namespace ctl

@@ -16,13 +16,26 @@ Failure openFailure(const dvs::PortOpenFailure &f)
     switch (f.kind) {
     case dvs::PortOpenFailure::NotFound:
         return {kExitUnavailable, QStringLiteral("no such port (%1); \"dvs-ctl ports\" lists them").arg(f.systemError)};
-    case dvs::PortOpenFailure::NoPermission:
-        if (f.group.isEmpty())
-            return {kExitNoPermission, QStringLiteral("permission denied (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::NoPermission: {
+        const dvs::PermissionAdvice &a = f.advice;
+        if (a.group.isEmpty()) {
+            return {kExitNoPermission,
+                QStringLiteral("permission denied: no group but root may read and write the device, so its "
+                               "permissions must change; e.g. a udev rule that gives it to dialout (%1), then "
+                               "sudo usermod -aG dialout $USER and log in again")
+                    .arg(a.udevCommand)};
+        }
+        if (a.inGroupAlready) {
+            return {kExitNoPermission,
+                QStringLiteral("permission denied: you are in the device's group %1, but this session began "
+                               "before you joined it; log in again")
+                    .arg(a.group)};
+        }
         return {kExitNoPermission,
             QStringLiteral("permission denied: the device belongs to group %1; add yourself to it "
                            "(sudo usermod -aG %1 $USER) and log in again")
-                .arg(f.group)};
+                .arg(a.group)};
+    }
     case dvs::PortOpenFailure::Busy:
         if (f.holderPid > 0) {
             return {kExitUnavailable,

@@ -2,11 +2,13 @@
 
 #include "ctl/devicenames.h"
 #include "ctl/failure.h"
+#include "ctl/linewriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -64,7 +66,8 @@ const CommandInfo kCommands[] = {
         "--count readings, --duration seconds, Ctrl+C or SIGTERM (all end with 0).\n"
         "A missed poll is reported on standard error and watching goes on; the\n"
         "device going away ends it (74). --listen sends nothing and takes every\n"
-        "status frame the module sends, at whatever rate.\n"
+        "status frame the module sends, at whatever rate; when the first frame does\n"
+        "not come within --timeout it ends with 75. --interval does not go with it.\n"
         "--csv FILE writes the readings to FILE instead of standard output: the\n"
         "keys as header, a row per reading, flushed at least once a second and\n"
         "complete after Ctrl+C or SIGTERM; FILE \"-\" is standard output.\n"
@@ -110,22 +113,21 @@ QString programDescription()
     return QString::fromLatin1(kProgramHelp).arg(list);
 }
 
-void print(FILE *stream, const QString &text)
+void printError(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
 }
 
 int printVersion()
 {
-    print(stdout,
+    return printResult(
         QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
-    return kExitOk;
 }
 
 int usageError(const QString &message)
 {
-    print(stderr, QStringLiteral("dvs-ctl: %1 (dvs-ctl --help tells more)\n").arg(message));
+    printError(QStringLiteral("dvs-ctl: %1 (dvs-ctl --help tells more)\n").arg(message));
     return kExitUsage;
 }
 
@@ -215,6 +217,17 @@ struct Parser {
         }
     }
 
+    // "-p", "--port", "--timeout", "--retries": the tokens of the shared options that take a value.
+    QStringList sharedValueTokens() const
+    {
+        QStringList tokens;
+        for (const QCommandLineOption *option : {&port, &timeout, &retries}) {
+            for (const QString &name : option->names())
+                tokens << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        }
+        return tokens;
+    }
+
     // QCommandLineParser names argv[0] as it was typed; the help names the program.
     QString helpText() const
     {
@@ -225,6 +238,26 @@ struct Parser {
         return text;
     }
 };
+
+// No option of ours begins with a digit, yet QCommandLineParser reads "-5"
+// as one ("Unknown option '5'"). A token that reads as a negative number and
+// is no option's value goes behind "--", as the argument it is, so that the
+// set-point's own check refuses it.
+QStringList negativeNumbersAsArguments(const QStringList &arguments, const QStringList &valueTokens)
+{
+    static const QRegularExpression negative(QStringLiteral("^-[0-9.]"));
+    if (arguments.contains(QStringLiteral("--")))
+        return arguments;
+    QStringList rest, numbers;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &token = arguments.at(i);
+        const bool isValue = i > 0 && valueTokens.contains(arguments.at(i - 1));
+        (i > 0 && !isValue && negative.match(token).hasMatch() ? numbers : rest) << token;
+    }
+    if (numbers.isEmpty())
+        return arguments;
+    return rest << QStringLiteral("--") << numbers;
+}
 
 int readCommandArguments(const CommandInfo &command, const QStringList &args, CtlOptions *out)
 {
@@ -271,6 +304,8 @@ int readWatchOptions(const Parser &p, CtlOptions *out)
     if (parser.isSet(p.duration) && !parseSeconds(parser.value(p.duration), &out->durationMs))
         return usageError(QStringLiteral("--duration takes a positive number of seconds, at most 24 days"));
     out->listen = parser.isSet(p.listen);
+    if (out->listen && parser.isSet(p.interval))
+        return usageError(QStringLiteral("--listen sends no queries: --interval does not go with it"));
     out->csvPath = parser.value(p.csv);
     if (parser.isSet(p.csv) && out->csvPath.isEmpty())
         return usageError(QStringLiteral("--csv takes a file name, or - for standard output"));
@@ -294,10 +329,8 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
         if (!command) {
             if (first.parser.isSet(QStringLiteral("version")))
                 return printVersion();
-            if (first.parser.isSet(QStringLiteral("help"))) {
-                print(stdout, first.helpText());
-                return kExitOk;
-            }
+            if (first.parser.isSet(QStringLiteral("help")))
+                return printResult(first.helpText());
             if (name.isEmpty())
                 return usageError(QStringLiteral("no command given"));
             return usageError(QStringLiteral("unknown command \"%1\"").arg(name));
@@ -306,11 +339,10 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
 
     Parser p(command);
     QCommandLineParser &parser = p.parser;
-    const bool parsed = parser.parse(arguments);
-    if (parser.isSet(QStringLiteral("help"))) {
-        print(stdout, p.helpText());
-        return kExitOk;
-    }
+    const bool parsed = parser.parse(
+        command->command == Command::Set ? negativeNumbersAsArguments(arguments, p.sharedValueTokens()) : arguments);
+    if (parser.isSet(QStringLiteral("help")))
+        return printResult(p.helpText());
     if (parser.isSet(QStringLiteral("version")))
         return printVersion();
     if (!parsed)

@@ -2,6 +2,7 @@
 
 #include "ctl/devicenames.h"
 #include "device/portaccess.h"
+#include "device/readingscsv.h"
 #include "device/readingtable.h"
 
 #include <QJsonDocument>
@@ -22,12 +23,12 @@ QString compact(const QJsonObject &object)
 
 QString orDash(const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; }
 
-} // namespace
+// In UTC: no ambiguity when the clock goes back in autumn.
+const dvs::CsvStyle kCsvStyle {dvs::CsvStyle::Keys, dvs::IsoZone::Utc, "\n"};
 
-// In UTC: one conversion from local time per reading (each asks the time
-// zone file again, a stat() that shows at line rate), and no ambiguity when
-// the clock goes back in autumn.
-QString isoTime(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+QString receivedTime(const QDateTime &time) { return dvs::isoTime(time, dvs::IsoZone::Utc); }
+
+} // namespace
 
 QString humanStatus(const dvs::StatusSample &sample)
 {
@@ -46,12 +47,12 @@ QString humanStatus(const dvs::StatusSample &sample)
 
 QString humanStatusBlock(const dvs::StatusSample &sample)
 {
-    return isoTime(sample.received) + QLatin1Char('\n') + humanStatus(sample) + QLatin1Char('\n');
+    return receivedTime(sample.received) + QLatin1Char('\n') + humanStatus(sample) + QLatin1Char('\n');
 }
 
 QString jsonStatus(const dvs::StatusSample &sample)
 {
-    QJsonObject object {{QStringLiteral("received"), isoTime(sample.received)}};
+    QJsonObject object {{QStringLiteral("received"), receivedTime(sample.received)}};
     for (const dvs::ReadingInfo &info : dvs::kReadings)
         object.insert(QString::fromLatin1(info.key), rounded(info, sample.values[int(info.field)]));
     return compact(object) + QLatin1Char('\n');
@@ -69,27 +70,15 @@ QString humanParameters(const dvs::ParameterSample &sample)
 
 QString jsonParameters(const dvs::ParameterSample &sample)
 {
-    QJsonObject object {{QStringLiteral("received"), isoTime(sample.received)}};
+    QJsonObject object {{QStringLiteral("received"), receivedTime(sample.received)}};
     for (int i = 0; i < dvs::kDeviceCount; ++i)
         object.insert(parameterKey(dvs::Device(i)), int(sample.setPoints[i]));
     return compact(object) + QLatin1Char('\n');
 }
 
-QString csvHeader()
-{
-    QString line = QStringLiteral("received");
-    for (const dvs::ReadingInfo &info : dvs::kReadings)
-        line += QLatin1Char(',') + QLatin1String(info.key);
-    return line + QLatin1Char('\n');
-}
+QString csvHeader() { return QString::fromUtf8(dvs::csvHeader(kCsvStyle, QStringLiteral("received"))); }
 
-QString csvRow(const dvs::StatusSample &sample)
-{
-    QString line = isoTime(sample.received);
-    for (const dvs::ReadingInfo &info : dvs::kReadings)
-        line += QLatin1Char(',') + dvs::fixedNumber(info, sample.values[int(info.field)]);
-    return line + QLatin1Char('\n');
-}
+QString csvRow(const dvs::StatusSample &sample) { return QString::fromUtf8(dvs::csvRow(kCsvStyle, sample)); }
 
 PortRow portRow(const QSerialPortInfo &info)
 {

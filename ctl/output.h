@@ -38,7 +38,4 @@ PortRow portRow(const QSerialPortInfo &info);
 QString humanPort(const PortRow &row); // tab-separated, "-" for unknown
 QString jsonPort(const PortRow &row);
 
-// ISO 8601 in UTC, to the millisecond: "2026-12-16T08:30:00.125Z".
-QString isoTime(const QDateTime &time);
-
 } // namespace ctl

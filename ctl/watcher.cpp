@@ -19,6 +19,13 @@ Watcher::Watcher(LinkClient *client, const CtlOptions &options, LineWriter *out,
     m_durationTimer.setTimerType(Qt::PreciseTimer); // --duration is a promise, not a hint
     connect(&m_durationTimer, &QTimer::timeout, this, &Watcher::stop);
     connect(client, &LinkClient::lost, this, &Watcher::finish);
+    m_firstFrameTimer.setSingleShot(true);
+    m_firstFrameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_firstFrameTimer, &QTimer::timeout, this, [this] {
+        finish({kExitNoAnswer,
+            QStringLiteral("no status frame within %1 s of listening")
+                .arg(QString::number(m_options.timeoutMs / 1000.0, 'g', 6))});
+    });
     if (options.listen) {
         connect(client->link()->readings(), &dvs::ReadingStream::statusReceived, this, &Watcher::take);
         return;
@@ -33,8 +40,10 @@ void Watcher::start()
 {
     if (m_options.durationMs > 0)
         m_durationTimer.start(m_options.durationMs);
-    if (m_options.listen)
+    if (m_options.listen) {
+        m_firstFrameTimer.start(m_options.timeoutMs);
         return;
+    }
     m_pollTimer.start(m_options.intervalMs);
     poll();
 }
@@ -53,6 +62,7 @@ void Watcher::take(const dvs::StatusSample &sample)
 {
     if (m_finished)
         return;
+    m_firstFrameTimer.stop();
     if (!m_out->write(m_format(sample))) {
         finish({kExitIoError, QStringLiteral("cannot write the readings: %1").arg(m_out->errorString())});
         return;
@@ -70,6 +80,7 @@ void Watcher::finish(const Failure &failure)
     m_finished = true;
     m_pollTimer.stop();
     m_durationTimer.stop();
+    m_firstFrameTimer.stop();
     Failure result = failure;
     if (!m_out->flush() && !result.failed())
         result = {kExitIoError, QStringLiteral("cannot write the readings: %1").arg(m_out->errorString())};

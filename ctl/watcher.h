@@ -1,7 +1,8 @@
 // The watch command: a status query every interval (or, listening, every
 // status frame the module sends) to an output, until a count, a duration, a
 // stop signal or the loss of the device. A missed poll is reported on
-// standard error and watching goes on.
+// standard error and watching goes on; listening, a module that sends no
+// first frame within the time-out ends it.
 #pragma once
 
 #include "ctl/failure.h"
@@ -43,6 +44,7 @@ private:
     Format m_format;
     QTimer m_pollTimer;
     QTimer m_durationTimer;
+    QTimer m_firstFrameTimer; // listening: how long the first status frame may take
     int m_taken = 0;
     int m_polls = 0;
     bool m_finished = false;

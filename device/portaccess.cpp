@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QStringList>
+#include <QVector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,14 +52,35 @@ QString lockHolder(const QString &location, qint64 *pid)
     return QString();
 }
 
-QString owningGroup(const QString &location)
+// Whether the user who runs this is listed in the group, by the group
+// database: a group joined after the session began counts here, not yet in
+// the process's own groups.
+bool userListedInGroup(gid_t gid)
+{
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user)
+        return false;
+    int count = 64;
+    QVector<gid_t> groups(count);
+    if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(count);
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    groups.resize(count);
+    return groups.contains(gid);
+}
+
+PermissionAdvice adviseOnDevice(const QString &location)
 {
     struct stat st {
     };
     if (::stat(QFile::encodeName(location).constData(), &st) != 0)
-        return QString();
+        return advisePermission({location, 0, QString(), 0, false});
     const group *g = ::getgrgid(st.st_gid);
-    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+    return advisePermission(
+        {location, uint(st.st_gid), g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid),
+            uint(st.st_mode & 07777), userListedInGroup(st.st_gid)});
 }
 
 bool accessDenied(const QString &location)
@@ -69,6 +93,25 @@ bool accessDenied(const QString &location)
 #endif
 
 } // namespace
+
+PermissionAdvice advisePermission(const DeviceAccess &device)
+{
+    const uint groupReadWrite = 060;
+    PermissionAdvice advice;
+    if (device.groupId != 0 && !device.groupName.isEmpty() && (device.mode & groupReadWrite) == groupReadWrite) {
+        advice.group = device.groupName;
+        advice.inGroupAlready = device.userInGroup;
+        return advice;
+    }
+    // The name below /dev, as udev matches it.
+    const QString kernelName = device.location.startsWith(QLatin1String("/dev/"))
+        ? device.location.mid(5)
+        : QFileInfo(device.location).fileName();
+    advice.udevCommand = QStringLiteral("echo 'KERNEL==\"%1\", GROUP=\"dialout\", MODE=\"0660\"' | "
+                                        "sudo tee /etc/udev/rules.d/70-dvs-serial.rules && sudo udevadm trigger")
+                             .arg(kernelName);
+    return advice;
+}
 
 QStringList extraPortPaths()
 {
@@ -107,7 +150,7 @@ PortOpenFailure diagnoseOpenFailure(
         const QString location = portSystemLocation(portName);
         if (accessDenied(location)) {
             failure.kind = PortOpenFailure::NoPermission;
-            failure.group = owningGroup(location);
+            failure.advice = adviseOnDevice(location);
         } else {
             failure.kind = PortOpenFailure::Busy;
             failure.holderName = lockHolder(location, &failure.holderPid);

@@ -25,13 +25,35 @@ QStringList extraPortPaths();
 // port does not report both.
 QString vidPid(const QSerialPortInfo &info);
 
+// What a user who may not open a device can do about it. A group is named
+// only when it may both read and write the device and is not root: joining
+// root would hand over the whole system, and a group without both rights (the
+// "w" of tty on a terminal) opens nothing. Otherwise the device's permissions
+// must change, for which a udev rule gives it to dialout.
+struct PermissionAdvice {
+    QString group;               // a group to join; empty when none will do
+    bool inGroupAlready = false; // the user is in it, but this session began before
+    QString udevCommand;         // when no group will do: a one-line example that changes the device's group
+};
+
+// The device as the permission check sees it.
+struct DeviceAccess {
+    QString location; // "/dev/ttyUSB0"
+    uint groupId = 0;
+    QString groupName;        // as the group database names it (the number when it has no name)
+    uint mode = 0;            // the permission bits, 0660
+    bool userInGroup = false; // the user is listed in that group (whether or not this session has it)
+};
+
+PermissionAdvice advisePermission(const DeviceAccess &device);
+
 struct PortOpenFailure {
     enum Kind { NotFound, NoPermission, Busy, Other };
     Kind kind = Other;
-    QString systemError;  // the port's own errorString()
-    QString group;        // NoPermission: the group that owns the device, when known
-    qint64 holderPid = 0; // Busy: the process its lock file names, when it still runs
-    QString holderName;   // that process's command name, when known
+    QString systemError;     // the port's own errorString()
+    PermissionAdvice advice; // NoPermission
+    qint64 holderPid = 0;    // Busy: the process its lock file names, when it still runs
+    QString holderName;      // that process's command name, when known
 };
 
 // Call after open() failed, with the port's error() and errorString().

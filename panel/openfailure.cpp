@@ -24,10 +24,21 @@ QString describeOpenFailure(const QString &portName, QSerialPort::SerialPortErro
     case dvs::PortOpenFailure::NotFound:
         return OpenFailure::tr("找不到设备 %1：设备不存在或已拔出，请检查连接后重新选择串口。").arg(portName);
     case dvs::PortOpenFailure::NoPermission: {
-        const QString group = failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group;
-        return OpenFailure::tr("没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”（通常是 dialout）："
+        const dvs::PermissionAdvice &a = failure.advice;
+        if (a.group.isEmpty()) {
+            return OpenFailure::tr("没有权限打开 %1：除 root 外没有用户组可以读写该设备，需要修改设备的权限。"
+                                   "例如用 udev 规则把它交给 dialout 组：%2，然后执行 sudo usermod -aG dialout "
+                                   "$USER，注销并重新登录。")
+                .arg(portName, a.udevCommand);
+        }
+        if (a.inGroupAlready) {
+            return OpenFailure::tr("没有权限打开 %1。当前用户已在该设备的用户组“%2”中，但本次登录早于加入该组："
+                                   "请注销并重新登录。")
+                .arg(portName, a.group);
+        }
+        return OpenFailure::tr("没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”："
                                "sudo usermod -aG %2 $USER，然后注销并重新登录。")
-            .arg(portName, group);
+            .arg(portName, a.group);
     }
     case dvs::PortOpenFailure::Busy:
         if (failure.holderPid > 0) {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "device/readingtable.h"
+#include "device/readingscsv.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -25,29 +25,9 @@ const int kFlushBytes = 64 * 1024;
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
-// its quotes doubled.
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
-        bytes = '"' + bytes.replace('"', "\"\"") + '"';
-    return bytes;
-}
-
-// ISO 8601 with milliseconds and the offset from UTC, also at an offset of
-// zero ("+00:00", where Qt would write "Z"), so that every row has one shape.
-QByteArray isoTime(const QDateTime &time)
-{
-    const int offset = time.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    QByteArray text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
-    text += offset < 0 ? '-' : '+';
-    text += QByteArray::number(minutes / 60).rightJustified(2, '0');
-    text += ':';
-    text += QByteArray::number(minutes % 60).rightJustified(2, '0');
-    return text;
-}
+// RFC 4180 as a spreadsheet on a Chinese Windows opens it: captions with
+// units, the local time of reception, CRLF.
+const CsvStyle kStyle {CsvStyle::Captions, IsoZone::Offset, "\r\n"};
 
 // Pushes what the OS holds for the file to the medium, so that a power cut
 // loses no more than the buffer did. A file that cannot be synced (a pipe to
@@ -85,22 +65,10 @@ CsvRecorder::~CsvRecorder() { stop(); }
 
 QByteArray CsvRecorder::headerRow()
 {
-    QByteArray header = csvField(QCoreApplication::translate("dvs::CsvRecorder", "时间"));
-    for (const ReadingInfo &info : kReadings)
-        header += ',' + csvField(readingCaption(info) + QLatin1Char('(') + readingUnit(info) + QLatin1Char(')'));
-    return header + "\r\n";
+    return csvHeader(kStyle, QCoreApplication::translate("dvs::CsvRecorder", "时间"));
 }
 
-QByteArray CsvRecorder::row(const StatusSample &sample)
-{
-    QByteArray line = isoTime(sample.received);
-    line.reserve(200);
-    for (const ReadingInfo &info : kReadings) {
-        line += ',';
-        line += QByteArray::number(sample.values[size_t(info.field)], 'f', info.decimals);
-    }
-    return line + "\r\n";
-}
+QByteArray CsvRecorder::row(const StatusSample &sample) { return csvRow(kStyle, sample); }
 
 bool CsvRecorder::start(const QString &path, const ReadingStream *stream)
 {

@@ -81,7 +81,7 @@ if command -v hyperfine >/dev/null; then
   hyperfine -N --warmup 5 --runs 50 --style basic \
     "$ctl --version" "$ctl -p $pty status" "$ctl -p $pty params"
 else
-  echo "hyperfine is missing (bash tools/setup.sh installs it)"
+  echo "hyperfine is missing (bash tools/setup.sh bench installs it)"
 fi
 stop_sim
 exit $failed

@@ -5,7 +5,7 @@
 #   tools/fuzz.sh [seconds]
 source "$(dirname "$0")/lib.sh"
 seconds="${1:-60}"
-dvs_setup
+dvs_setup fuzz
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-fuzz

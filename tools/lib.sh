@@ -11,8 +11,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # (build-asan for the sanitizer build).
 DVS_BUILD_DIR=${DVS_BUILD_DIR:-build}
 
-# Installs the Debian packages that are missing (see tools/setup.sh).
-dvs_setup() { bash tools/setup.sh; }
+# dvs_setup [GROUP...]: installs the Debian packages that are missing: those
+# of the README's two commands, and those of the groups named (see tools/setup.sh).
+dvs_setup() { bash tools/setup.sh "$@"; }
 
 # dvs_configure [CMAKE-ARGS...]: configures $DVS_BUILD_DIR with Ninja,
 # warnings as errors as in the tests.

@@ -40,7 +40,7 @@ if [ "${1:-}" = "--drive-window" ]; then
   exit "$status"
 fi
 
-bash tools/setup.sh
+bash tools/setup.sh release
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 dir=build-package

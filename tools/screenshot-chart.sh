@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "${1:-docs/trend.png}")
 minutes=${2:-3}
 if ! dvs_under_xvfb; then
-  dvs_setup
+  dvs_setup shots
   dvs_build dvs-panel dvs-module-sim
   mkdir -p "$(dirname "$out")"
   dvs_rerun_under_xvfb 2200x860 "$out" "$minutes"

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "${1:-$DVS_BUILD_DIR/kit-shots}")
 if ! dvs_under_xvfb; then
-  dvs_setup
+  dvs_setup shots
   dvs_build kit-demo
   dvs_rerun_under_xvfb 1024x768 "$out"
 fi

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-docs/panel.png}")
 if ! dvs_under_xvfb; then
-  dvs_setup
+  dvs_setup shots
   dvs_build dvs-panel dvs-module-sim
   mkdir -p "$(dirname "$out")"
   dvs_rerun_under_xvfb 1280x800 "$out"

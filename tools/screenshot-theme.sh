@@ -7,7 +7,7 @@ theme=${1:-black}
 out=$(realpath -m "${2:-$DVS_BUILD_DIR/theme-$theme.png}")
 
 if ! dvs_under_xvfb; then
-  dvs_setup
+  dvs_setup shots
   dvs_build theme-preview
   dvs_rerun_under_xvfb 1280x800 "$theme" "$out"
 fi

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 
 outdir=$(realpath -m "${1:-$DVS_BUILD_DIR/trouble-shots}")
 if ! dvs_under_xvfb; then
-  dvs_setup
+  dvs_setup shots
   dvs_build dvs-panel dvs-module-sim
   mkdir -p "$outdir"
   dvs_rerun_under_xvfb 1280x800 "$outdir"

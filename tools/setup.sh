@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the panel
-# need. Idempotent: asks apt only for what is missing, and says nothing when
-# everything is already there.
+# Installs the Debian packages that are missing. Idempotent: asks apt only for
+# what is missing, and says nothing when everything is already there.
+#   tools/setup.sh            what the README's two commands need: building
+#                             the tree, running the panel, every test (also
+#                             the sanitizer build, which g++ makes)
+#   tools/setup.sh GROUP...   that, and what one other script needs:
+#     release  the Debian package and its checks, the Windows installer script
+#              (tools/package-check.sh, tools/windows-check.sh)
+#     fuzz     the clang fuzz target (tools/fuzz.sh)
+#     shots    the screenshot scripts (tools/screenshot-*.sh)
+#     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
 set -euo pipefail
 
 PACKAGES=(
@@ -13,18 +21,27 @@ PACKAGES=(
   # bundled assets: Qt's own Chinese translation; the stand-ins for the Windows font the
   # window asks for: a Latin font that draws "℃" and a compact CJK font for the captions
   qttranslations5-l10n fonts-dejavu-core fonts-wqy-microhei
-  # a CJK font with a "℃" that draws, where the stand-ins are missing; and the locales the
-  # glyph test runs in
-  fonts-noto-cjk locales
-  # tests, screenshots, fuzzing and benchmarks
-  xvfb xdotool imagemagick libx11-dev
-  clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-  procps
-  # dvs-ctl's manual page (written from its --help) and its start-to-exit benchmark
-  help2man hyperfine
-  # the release: manual pages, the Debian package and its checks, the Windows installer script
-  dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis
+  # the locales the glyph and language tests run in
+  locales
+  # tests: the program under a real X server (xclose needs Xlib), dvs-ctl's manual page
+  # against its --help
+  xvfb xdotool libx11-dev procps help2man
 )
+
+declare -A GROUP_PACKAGES=(
+  [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
+  [fuzz]="clang libclang-rt-14-dev"
+  [shots]="imagemagick"
+  [bench]="libbenchmark-dev hyperfine"
+)
+for group in "$@"; do
+  if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then
+    echo "setup: no package group \"$group\" (${!GROUP_PACKAGES[*]})" >&2
+    exit 64
+  fi
+  read -ra more <<<"${GROUP_PACKAGES[$group]}"
+  PACKAGES+=("${more[@]}")
+done
 
 LOCALES=(zh_CN.UTF-8 en_US.UTF-8)
 

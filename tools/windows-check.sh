@@ -9,7 +9,7 @@
 #   tools/windows-check.sh            (build-windows-check/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh release
 dir=build-windows-check
 rm -rf "$dir"
 mkdir -p "$dir/qt/translations"

@@ -27,10 +27,6 @@
         <translation>Device %1 not found: it does not exist or was unplugged. Check the connection, then choose the serial port again.</translation>
     </message>
     <message>
-        <source>没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”（通常是 dialout）：sudo usermod -aG %2 $USER，然后注销并重新登录。</source>
-        <translation>No permission to open %1. On Linux, add your user to the device&apos;s group “%2” (usually dialout): sudo usermod -aG %2 $USER, then log out and in again.</translation>
-    </message>
-    <message>
         <source>进程 %1</source>
         <translation>process %1</translation>
     </message>
@@ -49,6 +45,18 @@
     <message>
         <source>串口 %1 无法打开：%2</source>
         <translation>Serial port %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1：除 root 外没有用户组可以读写该设备，需要修改设备的权限。例如用 udev 规则把它交给 dialout 组：%2，然后执行 sudo usermod -aG dialout $USER，注销并重新登录。</source>
+        <translation>No permission to open %1: no group but root may read and write the device, so its permissions must change. For example, give it to the group dialout with a udev rule: %2; then run sudo usermod -aG dialout $USER, log out and in again.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1。当前用户已在该设备的用户组“%2”中，但本次登录早于加入该组：请注销并重新登录。</source>
+        <translation>No permission to open %1. Your user is in the device&apos;s group “%2”, but this session began before you joined it: log out and in again.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”：sudo usermod -aG %2 $USER，然后注销并重新登录。</source>
+        <translation>No permission to open %1. On Linux, add your user to the device&apos;s group “%2”: sudo usermod -aG %2 $USER, then log out and in again.</translation>
     </message>
 </context>
 <context>

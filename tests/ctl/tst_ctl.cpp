@@ -2,6 +2,7 @@
 // module (dvs-module-sim on a pseudo-terminal), each command's output and
 // exit status, and the failures a test station must be able to tell apart.
 #include "device/readingtable.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,8 +173,11 @@ private slots:
     void vanishingModuleEndsWatchWithRowsIntact();
     void stopSignalCompletesTheCsv();
     void listenTakesEveryFrameUnasked();
+    void lostOutputEndsWith74_data();
+    void lostOutputEndsWith74();
     void portHeldByAnotherProgram();
-    void permissionDeniedNamesTheGroup();
+    void permissionDeniedAdvisesSafely_data();
+    void permissionDeniedAdvisesSafely();
 };
 
 // One row per behaviour: the simulator's switches ("none": no simulator),
@@ -206,6 +211,14 @@ void TstCtl::commands_data()
         << QStringList() << QStringList {"set", "laser", "181"} << kExitUsage << "^$"
         << "0 to 180.*nothing sent"
         << "received 0 commands";
+    QTest::newRow("set negative: 64, nothing sent")
+        << QStringList() << QStringList {"set", "laser", "-5"} << kExitUsage << "^$"
+        << "laser set-point is a whole number of mA from 0 to 180, not \"-5\"; nothing sent"
+        << "received 0 commands";
+    QTest::newRow("set negative after the options: 64, nothing sent")
+        << QStringList() << QStringList {"--timeout", "2", "set", "--no-verify", "raman", "-0.5"} << kExitUsage << "^$"
+        << "from 0 to 1100, not \"-0.5\"; nothing sent"
+        << "received 0 commands";
     QTest::newRow("set not a whole number: 64")
         << QStringList() << QStringList {"set", "laser", "12.7"} << kExitUsage << "^$"
         << "not \"12.7\""
@@ -218,6 +231,15 @@ void TstCtl::commands_data()
     QTest::newRow("status --timeout beyond 24 days: 64")
         << QStringList() << QStringList {"status", "--timeout", "2500000"} << kExitUsage << "^$"
         << "--timeout .*at most 24 days"
+        << "received 0 commands";
+    QTest::newRow("watch --listen --interval: 64")
+        << QStringList() << QStringList {"watch", "--listen", "--interval", "2"} << kExitUsage << "^$"
+        << "--interval does not go with it"
+        << "received 0 commands";
+    QTest::newRow("watch --listen to a silent module: 75 after --timeout")
+        << QStringList {"--silent"} << QStringList {"watch", "--listen", "--count", "1", "--timeout", "0.3"}
+        << kExitNoAnswer << "^$"
+        << "^dvs-ctl: /dev/pts/\\d+: no status frame within 0.3 s of listening\\n\\z"
         << "received 0 commands";
     QTest::newRow("pump on") << QStringList() << QStringList {"pump", "probe", "on"} << 0 << "^$"
                              << "^$"
@@ -364,8 +386,13 @@ void TstCtl::silentModuleGivesUpAfterTheRetries()
     const Run run = runCtl({"-p", module.device(), "status", "--timeout", "0.3", "--retries", "2"});
     QVERIFY2(run.exitCode == kExitNoAnswer, qPrintable(describe(run)));
     QVERIFY2(run.err.contains("no answer to the status query (3 tries, 0.3 s each)"), qPrintable(run.err));
+    // The tries are counted, not timed: the module heard exactly three. No
+    // timer fires early, so the three waits take at least their 0.9 s. The
+    // upper bound is a stated margin, not a measurement: the sanitizer build
+    // starting on a loaded 2-core machine has taken over 2 s, so it only
+    // catches a client that keeps waiting after its last try.
     QVERIFY2(run.elapsedMs >= 900, qPrintable(QString::number(run.elapsedMs)));
-    QVERIFY2(run.elapsedMs < 900 + 2000, qPrintable(QString::number(run.elapsedMs))); // start-up on a loaded machine
+    QVERIFY2(run.elapsedMs < 900 + 20000, qPrintable(QString::number(run.elapsedMs)));
     const QString log = module.stop();
     QVERIFY2(log.contains("received 3 commands"), qPrintable(log));
 }
@@ -422,6 +449,53 @@ void TstCtl::listenTakesEveryFrameUnasked()
         qPrintable(log));
 }
 
+// Output that cannot be written ends every command with 74 and the reason,
+// never with 0 and the output lost: standard output on /dev/full (a full
+// medium), or in a file beyond the size this process may write (as a full
+// disk stops it, with EFBIG where a disk gives ENOSPC).
+void TstCtl::lostOutputEndsWith74_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("toFile");
+    const QList<QStringList> commands {{"ports"}, {"status"}, {"params", "--json"}, {"set", "laser", "120"},
+        {"watch", "--count", "1"}, {"--version"}, {"status", "--help"}};
+    for (const QStringList &command : commands) {
+        QTest::newRow(qPrintable(command.join(' ') + " > /dev/full")) << command << false;
+        QTest::newRow(qPrintable(command.join(' ') + " > a full file")) << command << true;
+    }
+}
+
+void TstCtl::lostOutputEndsWith74()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, toFile);
+    Simulator module({});
+    QTemporaryDir dir;
+    QProcess process;
+    // The file holds 4 KiB already and may grow by 8 bytes: the program's
+    // own small files (the port's lock file) are still written.
+    const qint64 held = 4096;
+    QFile out(dir.filePath("out.txt"));
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QByteArray(held, 'x')) == held);
+    out.close();
+    if (toFile)
+        process.setStandardOutputFile(out.fileName(), QIODevice::Append);
+    else
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    {
+        // Inherited by the program; the simulator started before it.
+        std::unique_ptr<FileSizeLimit> limit(toFile ? new FileSizeLimit(held + 8) : nullptr);
+        startCtl(&process, QStringList {"-p", module.device()} + arguments, {"DVS_EXTRA_PORTS=" + module.device()});
+        QVERIFY(process.waitForStarted(10000));
+    }
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == kExitIoError,
+        qPrintable(QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(err)));
+    QVERIFY2(
+        err.contains(QRegularExpression("^dvs-ctl: .*cannot write the (output|readings): .+\\n\\z")), qPrintable(err));
+}
+
 void TstCtl::portHeldByAnotherProgram()
 {
     Simulator module({});
@@ -437,21 +511,42 @@ void TstCtl::portHeldByAnotherProgram()
 }
 
 // Only root can make a user that lacks access; setpriv (util-linux) runs the
-// program as nobody.
-void TstCtl::permissionDeniedNamesTheGroup()
+// program as nobody, against the simulator's device given each owner group
+// and mode. A group is advised only when it may read and write the device,
+// and never root.
+void TstCtl::permissionDeniedAdvisesSafely_data()
 {
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QString>("advice");
+
+    const QString change = QStringLiteral("permissions must change; e.g. a udev rule that gives it to dialout "
+                                          "\\(echo 'KERNEL==\"pts/\\d+\"|KERNEL==\"\\d+\"");
+    QTest::newRow("dialout, read and write: join it") << "dialout" << 0660u
+                                                      << "the device belongs to group dialout; add yourself to it "
+                                                         "\\(sudo usermod -aG dialout \\$USER\\) and log in again";
+    QTest::newRow("root: never join it") << "root" << 0660u << change;
+    QTest::newRow("root, owner only") << "root" << 0600u << change;
+    QTest::newRow("tty, write only") << "tty" << 0620u << change;
+}
+
+void TstCtl::permissionDeniedAdvisesSafely()
+{
+    QFETCH(QString, groupName);
+    QFETCH(uint, mode);
+    QFETCH(QString, advice);
     if (::geteuid() != 0)
         QSKIP("needs root, to run the program as a user without access to the device");
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty())
         QSKIP("needs setpriv (util-linux)");
+    const group *g = ::getgrnam(qPrintable(groupName));
+    if (!g)
+        QSKIP("no such group here");
     Simulator module({});
-    struct stat st {
-    };
-    QCOMPARE(::stat(QFile::encodeName(module.device()).constData(), &st), 0);
-    QVERIFY2((st.st_mode & S_IROTH) == 0, "the device is readable by everyone");
-    const group *g = ::getgrgid(st.st_gid);
-    QVERIFY(g);
+    const QByteArray device = QFile::encodeName(module.device());
+    QCOMPARE(::chown(device.constData(), 0, g->gr_gid), 0);
+    QCOMPARE(::chmod(device.constData(), mode), 0);
 
     QProcess process;
     process.start(
@@ -461,9 +556,8 @@ void TstCtl::permissionDeniedNamesTheGroup()
     if (err.contains("Permission denied") && err.contains("setpriv"))
         QSKIP("nobody may not run the program from this build directory");
     QVERIFY2(process.exitCode() == kExitNoPermission, qPrintable(err));
-    QVERIFY2(err.contains(QStringLiteral("the device belongs to group %1").arg(QString::fromLocal8Bit(g->gr_name))),
-        qPrintable(err));
-    QVERIFY2(err.contains("log in again"), qPrintable(err));
+    QVERIFY2(err.contains(QRegularExpression(advice)), qPrintable(err));
+    QVERIFY2(!err.contains("-aG root") && !err.contains("-aG tty"), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstCtl)

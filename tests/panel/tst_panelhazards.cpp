@@ -498,8 +498,10 @@ void TestPanelHazards::openFailureSaysWhy()
     if (cause == QLatin1String("missing"))
         QVERIFY2(box.reason.contains(QStringLiteral("找不到设备")), qPrintable(box.reason));
     else if (cause == QLatin1String("permission"))
-        QVERIFY2(box.reason.contains(QStringLiteral("没有权限")) && box.reason.contains(QStringLiteral("dialout")) &&
-                box.reason.contains(QStringLiteral("重新登录")),
+        // root:root 0600: no group may be joined (never root); the device's permissions must change.
+        QVERIFY2(box.reason.contains(QStringLiteral("没有权限")) && box.reason.contains(QStringLiteral("udev")) &&
+                box.reason.contains(QStringLiteral("dialout")) && box.reason.contains(QStringLiteral("重新登录")) &&
+                !box.reason.contains(QStringLiteral("-aG root")),
             qPrintable(box.reason));
     else
         QVERIFY2(box.reason.contains(QStringLiteral("占用")) && box.reason.contains(QStringLiteral("sleep")),

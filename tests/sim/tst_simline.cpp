@@ -39,6 +39,48 @@ sim::FaultOptions withFault(bool sim::FaultOptions::*flag)
 
 constexpr int kStatusLength = dvs::kStatusFrameMinLength;
 
+// The simulator's own record of its writes, on its own clock. The pacing is
+// judged from it, less the time the writer reports it came late (a loaded
+// machine that did not run it on time), so that a busy machine cannot fail
+// it and a writer that outruns or lags the line cannot pass.
+class WriteLog
+{
+public:
+    // Each write may trail its due time by up to the writer's catch-up
+    // window (20 ms) plus a timer's rounding before that counts as late.
+    static constexpr double kToleranceMs = 25;
+
+    explicit WriteLog(const sim::PacedWriter *writer)
+    {
+        QObject::connect(writer, &sim::PacedWriter::wrote, [this](qint64 bytes, double atMs, double lateMs) {
+            m_writes.append({bytes, atMs, lateMs});
+        });
+    }
+
+    // From the first write to the last: the time the line took on the
+    // writer's clock less its lateness, against the line time of the bytes
+    // that went out in between. Fills in what it found.
+    bool keptLineRate(double *tookMs, double *lineMs) const
+    {
+        if (m_writes.size() < 2)
+            return false;
+        const Write &first = m_writes.first(), &last = m_writes.last();
+        qint64 bytes = 0;
+        for (int i = 0; i + 1 < m_writes.size(); ++i)
+            bytes += m_writes.at(i).bytes;
+        *tookMs = (last.atMs - first.atMs) - (last.lateMs - first.lateMs);
+        *lineMs = bytes * 1000.0 / sim::PacedWriter::kBytesPerSecond;
+        return qAbs(*tookMs - *lineMs) <= kToleranceMs;
+    }
+
+private:
+    struct Write {
+        qint64 bytes;
+        double atMs, lateMs;
+    };
+    QVector<Write> m_writes;
+};
+
 } // namespace
 
 class TstSimLine : public QObject
@@ -80,20 +122,18 @@ void TstSimLine::pacesAtLineRate()
 {
     SimOnPty bench({});
     QVERIFY(bench.isReady());
+    WriteLog log(&bench.simulator->writer());
     // 120 queries at once: 6360 bytes of answers, about 0.55 s of line time.
     const int queries = 120;
     for (int i = 0; i < queries; ++i)
         bench.host->send(dvs::kStatusQuery);
-    QVERIFY(bench.host->waitForBytes(queries * kStatusLength, 10000));
+    QVERIFY(bench.host->waitForBytes(queries * kStatusLength, 30000));
+    QCOMPARE(responseFrames(bench.host->received()).size(), queries);
 
-    const QVector<Arrival> &arrivals = bench.host->arrivals();
-    // From the end of the first read to the last: the bytes after the first read.
-    const double seconds = (arrivals.last().atMs - arrivals.first().atMs) / 1000.0;
-    const double bytes = queries * kStatusLength - arrivals.first().bytes.size();
-    const double rate = bytes / seconds;
-    qInfo("%.0f bytes in %.3f s: %.0f bytes/s", bytes, seconds, rate);
-    QVERIFY2(qAbs(rate - sim::PacedWriter::kBytesPerSecond) < 0.04 * sim::PacedWriter::kBytesPerSecond,
-        qPrintable(QString::number(rate)));
+    double tookMs = 0, lineMs = 0;
+    const bool kept = log.keptLineRate(&tookMs, &lineMs);
+    qInfo("line time %.1f ms, taken %.1f ms (late %.1f ms in all)", lineMs, tookMs, bench.simulator->writer().lateMs());
+    QVERIFY2(kept, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(tookMs).arg(lineMs)));
 }
 
 void TstSimLine::garbageAndUnknownFramesPrecedeAnswers()
@@ -161,21 +201,24 @@ void TstSimLine::floodCountsEveryFrameWritten()
 {
     SimOnPty bench(withFault(&sim::FaultOptions::flood));
     QVERIFY(bench.isReady());
+    WriteLog log(&bench.simulator->writer());
     bench.host->send(dvs::pumpOnCode(dvs::Device::Laser)); // the first command starts it
-    QVERIFY(bench.host->waitForBytes(kStatusLength));
-    const qint64 startMs = bench.host->arrivals().first().atMs;
-    QTest::qWait(600);
+    // 200 frames, about 0.92 s of line time at 217.4 frames/s: counted, not timed.
+    QTRY_VERIFY_WITH_TIMEOUT(bench.simulator->writer().framesWritten(dvs::kStatusQuery) >= 200, 60000);
     const int sent = bench.simulator->writer().framesWritten(dvs::kStatusQuery);
-    bench.simulator.reset(); // nothing is written after this
-    QTest::qWait(50);        // the host drains the line
+    const qint64 bytesSent = bench.simulator->writer().bytesWritten();
+    double tookMs = 0, lineMs = 0;
+    const bool kept = log.keptLineRate(&tookMs, &lineMs);
+    bench.simulator.reset();                                  // nothing is written after this
+    QVERIFY(bench.host->waitForBytes(int(bytesSent), 30000)); // the host drains the line
 
     int used = 0;
     const QVector<QByteArray> frames = responseFrames(bench.host->received(), &used);
-    const double seconds = (bench.host->arrivals().last().atMs - startMs) / 1000.0;
-    qInfo("%d status frames in %.3f s: %.0f frames/s", frames.size(), seconds, frames.size() / seconds);
-    QVERIFY2(qAbs(frames.size() / seconds - 217.4) < 15, qPrintable(QString::number(frames.size())));
+    qInfo("%d status frames; line time %.1f ms, taken %.1f ms", frames.size(), lineMs, tookMs);
+    QVERIFY2(kept, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(tookMs).arg(lineMs)));
     QCOMPARE(frames.size(), sent);
-    QCOMPARE(used, bench.host->received().size());
+    // At most a frame the full line had taken in part when the writer went.
+    QVERIFY(bench.host->received().size() - used < kStatusLength);
 }
 
 void TstSimLine::vanishingModuleClosesTheLine()

@@ -27,6 +27,8 @@ PacedWriter::PacedWriter(QIODevice *line, QObject *parent)
 
 void PacedWriter::enqueue(const WriteUnit &unit)
 {
+    if (m_queue.isEmpty())
+        m_waitingSinceMs = nowMs();
     m_queue.enqueue(unit);
     if (!m_timer.isActive())
         m_timer.start(0);
@@ -40,8 +42,12 @@ void PacedWriter::writeDue()
         if (m_queue.isEmpty() || !m_line->isOpen())
             return;
         const double now = nowMs();
-        if (now - m_lineFreeAtMs > kCatchUpMs)
+        if (now - m_lineFreeAtMs > kCatchUpMs) {
+            // The line was idle until something waited to be written; what
+            // came after that is the writer's lateness.
+            m_lateMs += now - qMax(m_lineFreeAtMs, m_waitingSinceMs);
             m_lineFreeAtMs = now;
+        }
         WriteUnit &head = m_queue.head();
         m_lineFreeAtMs += head.pauseBeforeMs;
         head.pauseBeforeMs = 0;
@@ -54,6 +60,7 @@ void PacedWriter::writeDue()
             return;
         m_bytesWritten += n;
         m_lineFreeAtMs += n * 1000.0 / kBytesPerSecond;
+        emit wrote(n, now, m_lateMs);
         if (n < head.bytes.size()) { // the host is not reading: wait for room
             head.bytes.remove(0, int(n));
             m_timer.start(kFullLineRetryMs);

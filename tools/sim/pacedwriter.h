@@ -39,9 +39,16 @@ public:
     // Frames of this response type whose last byte has been written.
     int framesWritten(quint8 type) const { return m_framesWritten.value(type); }
 
+    // How long, in all, units waited beyond the line's pace because the
+    // writer came late (a busy machine), past what it catches up.
+    double lateMs() const { return m_lateMs; }
+
 signals:
     // The queue ran empty; a slot may enqueue more at once.
     void idle();
+    // A write went out: its bytes, when (ms on the writer's own clock) and
+    // lateMs() at that moment.
+    void wrote(qint64 bytes, double atMs, double lateMs);
 
 private:
     void writeDue();
@@ -51,7 +58,9 @@ private:
     QQueue<WriteUnit> m_queue;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    double m_lineFreeAtMs = 0; // when the bytes written so far have left the line
+    double m_lineFreeAtMs = 0;   // when the bytes written so far have left the line
+    double m_waitingSinceMs = 0; // when the unit at the head of the queue was there to write
+    double m_lateMs = 0;
     qint64 m_bytesWritten = 0;
     QHash<quint8, int> m_framesWritten;
 };
