@@ -13,6 +13,9 @@ namespace {
 
 // Bounds the kept hints; readings come back to far fewer texts than this.
 const int kMaxKeptTexts = 1024;
+// Bounds the kept layouts (about a kilobyte each): a reading's recent texts
+// stay, about a megabyte for the window's nineteen at most.
+const int kMaxLaidOutTexts = 64;
 
 // What stands next to a digit in a reading's text ("-1.5e+06 mA").
 const QString kDigits = QStringLiteral("0123456789");
@@ -115,7 +118,7 @@ void ValueLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
-    if (!(m_laidOutFont == font()) || m_laidOut.size() >= kMaxKeptTexts) {
+    if (!(m_laidOutFont == font()) || m_laidOut.size() >= kMaxLaidOutTexts) {
         m_laidOut.clear();
         m_laidOutFont = font();
     }

@@ -26,7 +26,8 @@ cpu_target=5
 rss_growth_target_kb=1024
 
 dvs_build dvs-module-sim soak-driver
-driver=$build/bench/soak-driver/soak-driver
+# DVS_SOAK_DRIVER runs another build of the driver (a before-and-after comparison).
+driver=${DVS_SOAK_DRIVER:-$build/bench/soak-driver/soak-driver}
 pin=("${dvs_pin[@]}")
 
 work=$(mktemp -d)

@@ -507,12 +507,15 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels_data()
     const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
     QTest::newRow("reading") << "25.3 ℃" << QString() << left << 0;
     QTest::newRow("negative, other unit") << "-100.01 dbm" << QString() << left << 0;
-    QTest::newRow("stale colour") << "12.3 ma" << "color: rgb(150, 150, 150);" << left << 0;
+    QTest::newRow("stale colour") << "12.3 ma"
+                                  << "color: rgb(150, 150, 150);" << left << 0;
     QTest::newRow("right, bottom") << "0 ma" << QString() << int(Qt::AlignRight | Qt::AlignBottom) << 0;
     QTest::newRow("centred") << "6553.5 ℃" << QString() << int(Qt::AlignCenter) << 0;
     QTest::newRow("other font size") << "1.5 dbm" << QString() << left << 17;
-    QTest::newRow("padding") << "7 ma" << "padding: 3px 1px 5px 9px;" << left << 0;
-    QTest::newRow("border") << "7 ma" << "border: 2px solid red;" << left << 0;
+    QTest::newRow("padding") << "7 ma"
+                             << "padding: 3px 1px 5px 9px;" << left << 0;
+    QTest::newRow("border") << "7 ma"
+                            << "border: 2px solid red;" << left << 0;
     QTest::newRow("rich text") << "<b>25</b> ℃" << QString() << left << 0;
     QTest::newRow("mnemonic") << "a&b ma" << QString() << left << 0;
     QTest::newRow("two lines") << "25\n3 ℃" << QString() << left << 0;
@@ -548,7 +551,7 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels()
     QCOMPARE(painted, plain.grab().toImage());
     value.setText(QStringLiteral("1 ma"));
     QVERIFY(value.grab().toImage() != painted); // the text is what was drawn
-    value.setText(text); // from the kept layout
+    value.setText(text);                        // from the kept layout
     QCOMPARE(value.grab().toImage(), painted);
 }
 
