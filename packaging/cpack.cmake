@@ -11,7 +11,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "readings, reads and writes the four drive-current set-points, switches the"
     "four pumps and shows every frame the module sends in hexadecimal."
     "The package also holds a simulated module for trying the panel without"
-    "hardware and a command-line tool.")
+    "hardware, a command-line tool and dvs-bridge, a service (a systemd unit"
+    "per serial port) that publishes a module to an MQTT 5 broker.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${DVS_HOMEPAGE}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -26,6 +27,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The captions are Chinese: without a CJK font they show as boxes.
+# The bridge's system user is made and removed by the maintainer scripts.
+if(TARGET dvs-bridge)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+      ${CMAKE_CURRENT_LIST_DIR}/debian/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/prerm
+      ${CMAKE_CURRENT_LIST_DIR}/debian/postrm ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-wqy-microhei | fonts-noto-cjk")
 
 if(WIN32)

@@ -3,8 +3,10 @@
 # a user's machine meets it: the desktop entry and AppStream data validate,
 # lintian finds no error, apt installs it, the programs answer from /usr/bin,
 # the installed panel opens the installed simulator's port and refreshes once
-# under Xvfb and exits 0 when its window is closed, and a purge leaves
-# nothing of the package in /usr. Needs root (or sudo) for apt.
+# under Xvfb and exits 0 when its window is closed; the bridge's service
+# comes with its unit (systemd-analyze verify), its conffile and its system
+# user in dialout; a purge leaves nothing of the package in /usr, no unit, no
+# configuration and no user. Needs root (or sudo) for apt.
 #   tools/package-check.sh             (build-package/)
 source "$(dirname "$0")/lib.sh"
 
@@ -71,6 +73,30 @@ for expected in /usr/bin/dvs-panel /usr/bin/dvs-ctl /usr/bin/dvs-module-sim /usr
   grep -qx "$expected" <<<"$files" || { echo "package-check: FAIL: the package has no $expected" >&2; exit 1; }
 done
 /usr/bin/dvs-ctl --version
+
+# The bridge: a template unit, a conffile, its own system user in dialout.
+for expected in /usr/bin/dvs-bridge /lib/systemd/system/dvs-bridge@.service /etc/dvs/bridge.conf \
+  /usr/share/man/man1/dvs-bridge.1.gz /usr/share/doc/dvs-panel/mqtt.md; do
+  grep -qx "$expected" <<<"$files" || { echo "package-check: FAIL: the package has no $expected" >&2; exit 1; }
+done
+dpkg-query -W -f='${Conffiles}\n' dvs-panel | grep -q '^ /etc/dvs/bridge.conf ' ||
+  { echo "package-check: FAIL: /etc/dvs/bridge.conf is no conffile" >&2; exit 1; }
+id -nG dvs-bridge | grep -qw dialout || { echo "package-check: FAIL: no system user dvs-bridge in dialout" >&2; exit 1; }
+[ "$(getent passwd dvs-bridge | cut -d: -f7)" = /usr/sbin/nologin ] ||
+  { echo "package-check: FAIL: dvs-bridge may log in" >&2; exit 1; }
+unit_dir=$(mktemp -d)
+cp /lib/systemd/system/dvs-bridge@.service "$unit_dir/dvs-bridge@ttyUSB0.service"
+if ! SYSTEMD_LOG_LEVEL=warning systemd-analyze verify "$unit_dir/dvs-bridge@ttyUSB0.service"; then
+  rm -rf "$unit_dir"
+  echo "package-check: FAIL: systemd-analyze rejects the bridge's unit" >&2
+  exit 1
+fi
+rm -rf "$unit_dir"
+runuser -u dvs-bridge -- /usr/bin/dvs-bridge --version
+# The installed configuration names no module: the bridge says so and ends with 64.
+status=0
+runuser -u dvs-bridge -- /usr/bin/dvs-bridge --port ttyUSB0 2>/dev/null || status=$?
+[ "$status" -eq 64 ] || { echo "package-check: FAIL: an unconfigured bridge ended with $status, not 64" >&2; exit 1; }
 /usr/bin/dvs-module-sim --help >/dev/null
 QT_QPA_PLATFORM=offscreen /usr/bin/dvs-panel --version
 
@@ -81,9 +107,14 @@ left=()
 while read -r path; do
   [ -e "$path" ] && [ ! -d "$path" ] && left+=("$path")
 done < <(grep '^/usr/' <<<"$files")
-left+=($(find /usr -name '*dvs-panel*' -o -name '*DvsPanel*' -o -name 'dvs-module-sim*' -o -name 'dvs-ctl*' 2>/dev/null))
+left+=($(find /usr -name '*dvs-panel*' -o -name '*DvsPanel*' -o -name 'dvs-module-sim*' -o -name 'dvs-ctl*' \
+  -o -name 'dvs-bridge*' 2>/dev/null))
+for path in /lib/systemd/system/dvs-bridge@.service /etc/dvs; do
+  [ -e "$path" ] && left+=("$path")
+done
+getent passwd dvs-bridge >/dev/null && left+=("the user dvs-bridge")
 if [ ${#left[@]} -gt 0 ]; then
   echo "package-check: FAIL: left after the purge: ${left[*]}" >&2
   exit 1
 fi
-echo "package-check: installed, ran and purged; nothing left in /usr"
+echo "package-check: installed, ran and purged; nothing left in /usr, no unit, configuration or user of the bridge"

@@ -26,6 +26,9 @@ PACKAGES=(
   # tests: the program under a real X server (xclose needs Xlib), dvs-ctl's manual page
   # against its --help
   xvfb xdotool libx11-dev procps help2man
+  # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
+  # file (mosquitto_passwd) and certificates (openssl)
+  libmosquitto-dev mosquitto mosquitto-clients openssl
 )
 
 declare -A GROUP_PACKAGES=(

@@ -1,0 +1,304 @@
+// bench-bridge: N dvs-bridge processes at --rate full, each listening to a
+// module that this program plays on a pseudo-terminal at line rate (217
+// status frames a second), all publishing to one local Mosquitto, and one
+// subscriber taking every readings message. Each frame carries its sequence
+// number and the time it was written (in three of its current words, which
+// the bridge publishes as readings), so the subscriber measures the time
+// from the module's write to its own receipt and counts what never came.
+// Prints one line of figures per run; bounded by --seconds.
+//   bench-bridge --bridges N [--seconds S] [--warmup S] [--mosquitto PATH]
+#include "bridge/mqttclient.h"
+#include "device/protocol.h"
+#include "device/readingtable.h"
+#include "tools/rawpty/rawpty.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using dvs::StatusField;
+constexpr StatusField kSequenceField = StatusField::PulseEdfaCurrent;
+constexpr StatusField kTimeHighField = StatusField::RamanCurrent;
+constexpr StatusField kTimeLowField = StatusField::ProbeEdfaCurrent;
+constexpr double kLineRate = 217.0; // status frames a second at 115200 8N1
+
+QElapsedTimer g_clock;
+qint64 micros() { return g_clock.nsecsElapsed() / 1000; }
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+void putWord(QByteArray *frame, StatusField f, quint16 w)
+{
+    const int at = dvs::statusFieldOffset(f);
+    (*frame)[at] = char(w >> 8);
+    (*frame)[at + 1] = char(w & 0xFF);
+}
+
+QByteArray statusFrame(quint16 sequence, quint32 writtenUs)
+{
+    QByteArray frame = dvs::responseFrame(dvs::kStatusQuery, QByteArray(dvs::kStatusFrameMinLength - 7, '\0'));
+    putWord(&frame, kSequenceField, sequence);
+    putWord(&frame, kTimeHighField, quint16(writtenUs >> 16));
+    putWord(&frame, kTimeLowField, quint16(writtenUs & 0xFFFF));
+    return frame;
+}
+
+QByteArray parameterFrame()
+{
+    QByteArray payload(dvs::kParameterFrameMinLength - 7, '\0');
+    return dvs::responseFrame(dvs::kParameterQuery, payload);
+}
+
+// User and system CPU seconds of a process, from /proc.
+double cpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // Fields 14 and 15 of the line; the list starts at field 3.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Module {
+    RawPty pty;
+    std::unique_ptr<QProcess> bridge;
+    bool answered = false; // the bridge's parameter query
+    QByteArray fromHost;
+    quint32 written = 0;
+    quint32 backlog = 0; // frames due but refused by a full line
+    std::vector<bool> received;
+    quint32 receivedCount = 0;
+    double cpuStart = 0, cpuEnd = 0;
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::min<double>(v.size() - 1, p * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption bridges(
+        QStringLiteral("bridges"), QStringLiteral("Bridges and modules."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption seconds(
+        QStringLiteral("seconds"), QStringLiteral("Measured seconds."), QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption warmup(QStringLiteral("warmup"), QStringLiteral("Seconds of writing before measuring."),
+        QStringLiteral("S"), QStringLiteral("3"));
+    const QCommandLineOption mosquitto(QStringLiteral("mosquitto"), QStringLiteral("The broker's program."),
+        QStringLiteral("PATH"), QStringLiteral("/usr/sbin/mosquitto"));
+    parser.addOptions({bridges, seconds, warmup, mosquitto});
+    parser.process(app);
+    const int n = qBound(1, parser.value(bridges).toInt(), 200);
+    const double measureS = qBound(1.0, parser.value(seconds).toDouble(), 250.0);
+    const double warmupS = qBound(0.0, parser.value(warmup).toDouble(), 60.0);
+    g_clock.start();
+
+    QTemporaryDir dir;
+    const int port = freePort();
+    QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(
+        QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nmax_queued_messages 100000\n")
+            .arg(port)
+            .toUtf8());
+    conf.close();
+    conf.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QProcess broker;
+    broker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    broker.start(parser.value(mosquitto), {QStringLiteral("-c"), conf.fileName()});
+    if (!broker.waitForStarted(5000)) {
+        std::fprintf(stderr, "bench-bridge: cannot start %s\n", qPrintable(parser.value(mosquitto)));
+        return 1;
+    }
+
+    std::vector<Module> modules(static_cast<size_t>(n));
+    const qint64 framesExpected = qint64((warmupS + measureS) * kLineRate) + 10;
+    for (int i = 0; i < n; ++i) {
+        Module &m = modules[size_t(i)];
+        if (!openRawPty(&m.pty)) {
+            std::fprintf(stderr, "bench-bridge: no pseudo-terminal for module %d\n", i);
+            return 1;
+        }
+        m.received.assign(size_t(framesExpected), false);
+    }
+
+    dvs::MqttClient subscriber;
+    dvs::MqttSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port;
+    s.clientId = QStringLiteral("bench-subscriber");
+    subscriber.setSettings(s);
+    bool subscribed = false;
+    QObject::connect(&subscriber, &dvs::MqttClient::connected, [&] {
+        subscriber.subscribe(QStringLiteral("dvs/bench/+/readings"), 1);
+        subscribed = true;
+    });
+    bool measuring = false;
+    std::vector<double> latenciesMs;
+    latenciesMs.reserve(size_t(n * measureS * kLineRate * 1.2));
+    qint64 messagesInWindow = 0;
+    QObject::connect(&subscriber, &dvs::MqttClient::messageReceived, [&](const dvs::MqttMessage &msg) {
+        const qint64 now = micros();
+        const int slash = msg.topic.indexOf(QLatin1Char('/'), 10);
+        const int module = msg.topic.mid(10, slash - 10).mid(1).toInt(); // "dvs/bench/mNN/readings"
+        if (module < 0 || module >= n)
+            return;
+        const QJsonObject values =
+            QJsonDocument::fromJson(msg.payload).object().value(QLatin1String("values")).toObject();
+        const auto word = [&](StatusField f) {
+            return dvs::encodeStatusWord(f, values.value(QLatin1String(dvs::readingInfo(f).key)).toDouble());
+        };
+        const quint32 seq = word(kSequenceField);
+        const quint32 writtenUs = (quint32(word(kTimeHighField)) << 16) | word(kTimeLowField);
+        Module &m = modules[size_t(module)];
+        if (seq < m.received.size() && !m.received[seq]) {
+            m.received[seq] = true;
+            ++m.receivedCount;
+        }
+        if (measuring) {
+            ++messagesInWindow;
+            latenciesMs.push_back(double(quint32(now) - writtenUs) / 1000.0);
+        }
+    });
+    subscriber.start();
+
+    for (int i = 0; i < n; ++i) {
+        Module &m = modules[size_t(i)];
+        m.bridge = std::make_unique<QProcess>();
+        m.bridge->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m.bridge->setStandardOutputFile(QProcess::nullDevice());
+        m.bridge->start(QStringLiteral(BRIDGE_PROGRAM),
+            {QStringLiteral("--port"), m.pty.path, QStringLiteral("--broker"),
+                QStringLiteral("mqtt://127.0.0.1:%1").arg(port), QStringLiteral("--site"), QStringLiteral("bench"),
+                QStringLiteral("--module"), QStringLiteral("m%1").arg(i), QStringLiteral("--config"),
+                QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("--rate"),
+                QStringLiteral("full"), QStringLiteral("--queue"), QStringLiteral("100000")});
+    }
+
+    // Each bridge first asks for the set-points; then the module floods.
+    const qint64 answerDeadline = micros() + 60'000'000;
+    for (bool all = false; !all;) {
+        all = subscribed;
+        for (Module &m : modules) {
+            if (m.answered)
+                continue;
+            char buf[64];
+            const ssize_t got = ::read(m.pty.master, buf, sizeof buf);
+            if (got > 0)
+                m.fromHost.append(buf, int(got));
+            if (m.fromHost.contains(dvs::commandFrame(dvs::kParameterQuery))) {
+                const QByteArray p = parameterFrame();
+                if (::write(m.pty.master, p.constData(), size_t(p.size())) == p.size())
+                    m.answered = true;
+            }
+            all = all && m.answered;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (micros() > answerDeadline) {
+            std::fprintf(stderr, "bench-bridge: not every bridge asked for the set-points within 60 s\n");
+            return 1;
+        }
+    }
+
+    const qint64 startUs = micros();
+    const qint64 measureFromUs = startUs + qint64(warmupS * 1e6), writeUntilUs = measureFromUs + qint64(measureS * 1e6);
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        const qint64 now = micros();
+        if (!measuring && now >= measureFromUs && now < writeUntilUs) {
+            measuring = true;
+            for (Module &m : modules)
+                m.cpuStart = cpuSeconds(m.bridge->processId());
+        }
+        if (measuring && now >= writeUntilUs) {
+            measuring = false;
+            for (Module &m : modules)
+                m.cpuEnd = cpuSeconds(m.bridge->processId());
+        }
+        const quint32 due = quint32(double(std::min(now, writeUntilUs) - startUs) / 1e6 * kLineRate);
+        for (Module &m : modules) {
+            char sink[256];
+            while (::read(m.pty.master, sink, sizeof sink) > 0) {
+            } // nothing more is asked in listening
+            while (m.written < due && m.written < m.received.size()) {
+                const QByteArray frame = statusFrame(quint16(m.written), quint32(micros()));
+                if (::write(m.pty.master, frame.constData(), size_t(frame.size())) != frame.size()) {
+                    ++m.backlog;
+                    break;
+                }
+                ++m.written;
+            }
+        }
+        if (now >= writeUntilUs + 3'000'000) // time for the last messages to arrive
+            app.quit();
+    });
+    pace.start(4);
+    app.exec();
+
+    quint64 written = 0, lost = 0;
+    double cpuSum = 0, cpuMax = 0;
+    for (Module &m : modules) {
+        written += m.written;
+        lost += m.written - m.receivedCount;
+        const double cpu = 100.0 * (m.cpuEnd - m.cpuStart) / measureS;
+        cpuSum += cpu;
+        cpuMax = std::max(cpuMax, cpu);
+        m.bridge->terminate();
+    }
+    for (Module &m : modules)
+        m.bridge->waitForFinished(5000);
+    broker.terminate();
+    broker.waitForFinished(5000);
+
+    std::printf("bridges %d: %.0f messages/s through the broker, latency p50 %.2f ms p99 %.2f ms max %.2f ms, "
+                "%llu of %llu frames lost, bridge CPU mean %.2f %% max %.2f %% of a core\n",
+        n, double(messagesInWindow) / measureS, percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
+        latenciesMs.empty() ? 0.0 : *std::max_element(latenciesMs.begin(), latenciesMs.end()),
+        static_cast<unsigned long long>(lost), static_cast<unsigned long long>(written), cpuSum / n, cpuMax);
+    return lost == 0 ? 0 : 2;
+}

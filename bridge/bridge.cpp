@@ -1,0 +1,291 @@
+#include "bridge/bridge.h"
+
+#include "bridge/commandrequest.h"
+#include "bridge/exitstatus.h"
+#include "bridge/modulelink.h"
+#include "bridge/outgoingqueue.h"
+#include "bridge/payloads.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace dvs {
+
+namespace {
+
+constexpr int kStopWaitMs = 2000;
+
+const QString kOnline = QStringLiteral("online"), kOffline = QStringLiteral("offline"),
+              kModuleLost = QStringLiteral("module-lost");
+
+} // namespace
+
+Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_client(new MqttClient(this))
+    , m_queue(new OutgoingQueue(m_client, options.queueLimit, this))
+    , m_module(new ModuleLink(
+          options.port, options.listen ? 0 : options.intervalMs, options.timeoutMs, options.retries, this))
+{
+    MqttSettings s;
+    s.host = options.broker.host;
+    s.port = options.broker.port;
+    s.tls = options.broker.tls;
+    s.caFile = options.caFile;
+    s.certFile = options.certFile;
+    s.keyFile = options.keyFile;
+    s.username = credentials.username;
+    s.password = credentials.password;
+    s.clientId = QStringLiteral("dvs-bridge-%1-%2").arg(options.site, options.module);
+    s.willTopic = options.topicBase() + QStringLiteral("status");
+    s.willPayload = kOffline.toUtf8();
+    m_client->setSettings(s);
+
+    connect(m_client, &MqttClient::connected, this, &Bridge::onConnected);
+    connect(m_client, &MqttClient::disconnected, this, &Bridge::onDisconnected);
+    connect(m_client, &MqttClient::messageReceived, this, &Bridge::onMessage);
+    connect(m_client, &MqttClient::published, this, [this](int id, int reasonCode) {
+        if (id == m_offlineMessageId && m_stopping) {
+            m_client->stop();
+            emit finished(kExitOk);
+        }
+        Q_UNUSED(reasonCode)
+    });
+    connect(m_queue, &OutgoingQueue::refused, this, [](const QString &topic, int reasonCode) {
+        qWarning().noquote() << QStringLiteral("the broker refused a message on %1 (reason code %2%3)")
+                                    .arg(topic)
+                                    .arg(reasonCode)
+                                    .arg(reasonCode == 135 ? QStringLiteral(", not authorised: check the ACL")
+                                                           : QString());
+    });
+    connect(m_queue, &OutgoingQueue::overflowed, this, [this](qint64 dropped) {
+        if (dropped == 1)
+            qWarning().noquote() << QStringLiteral(
+                "the broker is away and %1 readings messages wait: dropping the oldest")
+                                        .arg(m_queue->limit());
+    });
+
+    connect(m_module, &ModuleLink::statusReceived, this, &Bridge::onStatus);
+    connect(m_module, &ModuleLink::setPointsReceived, this, &Bridge::onSetPoints);
+    connect(m_module, &ModuleLink::answering, this, [this] {
+        qInfo().noquote() << QStringLiteral("%1: the module answers").arg(m_options.port);
+        publishStatus();
+    });
+    connect(m_module, &ModuleLink::silent, this, [this](const QString &reason) {
+        qWarning().noquote() << QStringLiteral("%1: module lost: %2").arg(m_options.port, reason);
+        flushReadings();
+        publishStatus();
+    });
+
+    m_windowTimer.setSingleShot(true);
+    connect(&m_windowTimer, &QTimer::timeout, this, &Bridge::flushReadings);
+}
+
+void Bridge::start()
+{
+    m_module->start();
+    m_client->start();
+}
+
+void Bridge::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    flushReadings();
+    if (!m_client->isConnected()) {
+        m_client->stop();
+        emit finished(kExitOk);
+        return;
+    }
+    PublishOptions o;
+    o.retain = true;
+    m_offlineMessageId = m_client->publish(m_options.topicBase() + QStringLiteral("status"), kOffline.toUtf8(), o);
+    QTimer::singleShot(kStopWaitMs, this, [this] {
+        m_client->stop();
+        emit finished(kExitOk);
+    });
+}
+
+void Bridge::onConnected()
+{
+    const QString broker = QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
+    qInfo().noquote() << QStringLiteral("connected to %1 as %2").arg(broker, m_client->settings().clientId);
+    m_everConnected = true;
+    m_lastDisconnectReason.clear();
+    publishStatus();
+    publishRetained(QStringLiteral("meta"),
+        metaPayload(QCoreApplication::applicationVersion(), m_options.rateMs,
+            m_options.listen ? 0 : m_options.intervalMs, m_options.commands));
+    if (m_haveSetPoints)
+        publishRetained(QStringLiteral("setpoints"), setPointsPayload(m_setPoints));
+    publishDropped();
+    m_client->subscribe(m_options.topicBase() + QStringLiteral("cmd/+"), 1);
+}
+
+void Bridge::onDisconnected(MqttClient::Refusal why, const QString &reason)
+{
+    if (m_stopping)
+        return;
+    const bool fatal = why == MqttClient::Refusal::Certificate || why == MqttClient::Refusal::NotAuthorised ||
+        why == MqttClient::Refusal::Configuration;
+    const QString broker = QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
+    if (fatal && !m_everConnected) {
+        // Nothing will change by trying again; the service manager shows the reason.
+        std::fprintf(stderr, "dvs-bridge: %s: %s\n", qPrintable(broker), qPrintable(reason));
+        m_client->stop();
+        emit finished(why == MqttClient::Refusal::Certificate ? kExitProtocol
+                : why == MqttClient::Refusal::NotAuthorised   ? kExitNoPermission
+                                                              : kExitConfig);
+        return;
+    }
+    if (reason != m_lastDisconnectReason)
+        qWarning().noquote() << QStringLiteral("%1: %2; trying again in %3 s, keeping the readings meanwhile")
+                                    .arg(broker, reason)
+                                    .arg(m_client->nextBackoffMs() / 1000);
+    m_lastDisconnectReason = reason;
+}
+
+void Bridge::publishRetained(const QString &subtopic, const QByteArray &payload)
+{
+    PublishOptions o;
+    o.retain = true;
+    m_client->publish(m_options.topicBase() + subtopic, payload, o);
+}
+
+void Bridge::publishStatus()
+{
+    publishRetained(QStringLiteral("status"), (m_module->isAnswering() ? kOnline : kModuleLost).toUtf8());
+}
+
+void Bridge::publishDropped()
+{
+    if (m_queue->dropped() == 0)
+        return;
+    const qint64 dropped = m_queue->dropped();
+    const QJsonObject o {{QStringLiteral("time"), rfc3339(QDateTime::currentDateTimeUtc())},
+        {QStringLiteral("dropped"), dropped}, {QStringLiteral("limit"), m_queue->limit()}};
+    if (m_client->publish(m_options.topicBase() + QStringLiteral("dropped"), compact(o)) >= 0) {
+        m_queue->takeDropped();
+        qWarning().noquote()
+            << QStringLiteral("%1 readings messages were dropped while the broker was away").arg(dropped);
+    }
+}
+
+// A window closes with the first frame at or past its end; polling, half an
+// interval early, so that the jitter of the poll answers does not make every
+// other message carry two frames. A backstop timer closes a window whose
+// frames stopped coming.
+void Bridge::onStatus(const StatusSample &sample)
+{
+    m_window.add(sample);
+    const qint64 slack = m_options.listen ? 0 : m_options.intervalMs / 2;
+    if (m_options.rateMs == 0 || m_windowStartMs < 0 ||
+        sample.monotonicMs - m_windowStartMs >= m_options.rateMs - slack) {
+        flushReadings();
+        return;
+    }
+    if (!m_windowTimer.isActive())
+        m_windowTimer.start(int(m_options.rateMs + slack));
+}
+
+void Bridge::flushReadings()
+{
+    m_windowTimer.stop();
+    if (m_window.isEmpty())
+        return;
+    m_windowStartMs = m_window.latest().monotonicMs;
+    m_queue->enqueue(m_options.topicBase() + QStringLiteral("readings"),
+        compact(m_window.toJson(++m_sequence, m_options.rateMs != 0)));
+    m_window.clear();
+}
+
+void Bridge::onSetPoints(const ParameterSample &sample)
+{
+    m_setPoints = sample;
+    m_haveSetPoints = true;
+    publishRetained(QStringLiteral("setpoints"), setPointsPayload(sample));
+}
+
+void Bridge::onMessage(const MqttMessage &message)
+{
+    const QString prefix = m_options.topicBase() + QStringLiteral("cmd/");
+    if (!message.topic.startsWith(prefix) || message.retained)
+        return; // a retained command is an old one: never carried out again
+    const QString name = message.topic.mid(prefix.size());
+    QString user;
+    for (const auto &p : message.userProperties) {
+        if (p.first == QLatin1String("user"))
+            user = p.second;
+    }
+    if (user.isEmpty())
+        user = QStringLiteral("(unnamed)");
+
+    CommandRequest request;
+    QString reason;
+    if (!parseCommandRequest(name, message.payload, &request, &reason)) {
+        record(message, user, QStringLiteral("cmd/%1 %2").arg(name, QString::fromUtf8(message.payload.left(200))),
+            QStringLiteral("refused"), reason);
+        return;
+    }
+    const QString what = request.describe();
+    const QString replies = m_options.topicBase() + QStringLiteral("reply/");
+    if (!message.responseTopic.startsWith(replies) || message.responseTopic.contains(QLatin1Char('+')) ||
+        message.responseTopic.contains(QLatin1Char('#'))) {
+        // Answered nowhere else: a response topic is a place the bridge would
+        // write to on the requester's word.
+        record(message, user, what, QStringLiteral("refused"),
+            QStringLiteral("the response topic must lie under %1").arg(replies));
+        return;
+    }
+    if (request.kind != CommandRequest::Query && !m_options.commands) {
+        record(
+            message, user, what, QStringLiteral("refused"), QStringLiteral("remote commands are off on this bridge"));
+        return;
+    }
+    const auto done = [this, message, user, what](const CommandResult &r) {
+        const QString result =
+            r.outcome == CommandResult::Applied ? QStringLiteral("applied") : QStringLiteral("failed");
+        record(message, user, what, result, r.reason);
+        reply(message, result, what, r.reason, &r);
+    };
+    switch (request.kind) {
+    case CommandRequest::Set:
+        m_module->setCurrent(request.device, request.milliamps, done);
+        break;
+    case CommandRequest::Pump:
+        m_module->switchPump(request.device, request.on, done);
+        break;
+    case CommandRequest::Query:
+        m_module->query(done);
+        break;
+    }
+}
+
+void Bridge::record(
+    const MqttMessage &request, const QString &user, const QString &what, const QString &result, const QString &reason)
+{
+    qInfo().noquote() << QStringLiteral("command from %1: %2: %3%4")
+                             .arg(user, what, result,
+                                 reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+    if (result == QLatin1String("refused"))
+        reply(request, result, what, reason);
+}
+
+void Bridge::reply(const MqttMessage &request, const QString &result, const QString &command, const QString &reason,
+    const CommandResult *details)
+{
+    const QString replies = m_options.topicBase() + QStringLiteral("reply/");
+    if (!request.responseTopic.startsWith(replies) || request.responseTopic.contains(QLatin1Char('+')) ||
+        request.responseTopic.contains(QLatin1Char('#')))
+        return;
+    PublishOptions o;
+    o.correlationData = request.correlationData;
+    m_client->publish(request.responseTopic, replyPayload(result, command, reason, details), o);
+}
+
+} // namespace dvs

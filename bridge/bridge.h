@@ -1,0 +1,70 @@
+// One module on the broker: the composition of the module link, the MQTT
+// client and the queue of messages that must arrive. It publishes the
+// retained status, meta and set-points on every connection, the readings
+// (a window of frames per message, or every frame), and answers remote
+// commands on the requester's response topic.
+#pragma once
+
+#include "bridge/credentials.h"
+#include "bridge/mqttclient.h"
+#include "bridge/options.h"
+#include "bridge/readingswindow.h"
+
+#include <QObject>
+#include <QTimer>
+
+namespace dvs {
+
+class ModuleLink;
+class OutgoingQueue;
+struct CommandRequest;
+
+class Bridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    Bridge(const BridgeOptions &options, const Credentials &credentials, QObject *parent = nullptr);
+
+    void start();
+    // Publishes "offline", waits briefly for the broker to take it, then
+    // disconnects and emits finished(0).
+    void stop();
+
+signals:
+    // The bridge ends: 0 after stop(), else the broker refused it before it
+    // was ever connected (wrong CA, wrong password) and trying again is no use.
+    void finished(int exitStatus);
+
+private:
+    void onConnected();
+    void onDisconnected(MqttClient::Refusal why, const QString &reason);
+    void onStatus(const StatusSample &sample);
+    void onSetPoints(const ParameterSample &sample);
+    void flushReadings();
+    void publishStatus();
+    void publishRetained(const QString &subtopic, const QByteArray &payload);
+    void onMessage(const MqttMessage &message);
+    void reply(const MqttMessage &request, const QString &result, const QString &command, const QString &reason,
+        const struct CommandResult *details = nullptr);
+    void record(const MqttMessage &request, const QString &user, const QString &what, const QString &result,
+        const QString &reason);
+    void publishDropped();
+
+    BridgeOptions m_options;
+    MqttClient *m_client;
+    OutgoingQueue *m_queue;
+    ModuleLink *m_module;
+    ReadingsWindow m_window;
+    QTimer m_windowTimer;
+    qint64 m_windowStartMs = -1;
+    qint64 m_sequence = 0;
+    bool m_everConnected = false;
+    bool m_haveSetPoints = false;
+    ParameterSample m_setPoints;
+    QString m_lastDisconnectReason;
+    int m_offlineMessageId = -1;
+    bool m_stopping = false;
+};
+
+} // namespace dvs

@@ -1,0 +1,102 @@
+#include "bridge/commandrequest.h"
+
+#include "ctl/devicenames.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace dvs {
+
+QString CommandRequest::describe() const
+{
+    switch (kind) {
+    case Set:
+        return QStringLiteral("set %1 %2").arg(ctl::deviceName(device)).arg(milliamps);
+    case Pump:
+        return QStringLiteral("pump %1 %2")
+            .arg(ctl::deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
+    case Query:
+        break;
+    }
+    return QStringLiteral("query");
+}
+
+namespace {
+
+bool onlyKeys(const QJsonObject &o, const QSet<QString> &keys, QString *reason)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!keys.contains(it.key())) {
+            *reason = QStringLiteral("unknown field \"%1\"").arg(it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readDevice(const QJsonObject &o, Device *device, QString *reason)
+{
+    const QJsonValue v = o.value(QLatin1String("device"));
+    if (!v.isString() || !ctl::deviceFromName(v.toString(), device)) {
+        *reason = QStringLiteral("\"device\" must be laser, probe, pulse or raman");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseCommandRequest(const QString &name, const QByteArray &payload, CommandRequest *out, QString *reason)
+{
+    QJsonObject o;
+    if (!payload.trimmed().isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            *reason = QStringLiteral("the payload is not a JSON object");
+            return false;
+        }
+        o = doc.object();
+    }
+    if (name == QLatin1String("query")) {
+        out->kind = CommandRequest::Query;
+        return onlyKeys(o, {}, reason);
+    }
+    if (name == QLatin1String("pump")) {
+        out->kind = CommandRequest::Pump;
+        if (!onlyKeys(o, {QStringLiteral("device"), QStringLiteral("on")}, reason) ||
+            !readDevice(o, &out->device, reason))
+            return false;
+        const QJsonValue on = o.value(QLatin1String("on"));
+        if (!on.isBool()) {
+            *reason = QStringLiteral("\"on\" must be true or false");
+            return false;
+        }
+        out->on = on.toBool();
+        return true;
+    }
+    if (name == QLatin1String("set")) {
+        out->kind = CommandRequest::Set;
+        if (!onlyKeys(o, {QStringLiteral("device"), QStringLiteral("mA")}, reason) ||
+            !readDevice(o, &out->device, reason))
+            return false;
+        const QJsonValue ma = o.value(QLatin1String("mA"));
+        const double v = ma.toDouble(-1);
+        const quint16 max = setPointMaximum(out->device);
+        if (!ma.isDouble() || v != std::floor(v) || v < 0 || v > max) {
+            *reason = QStringLiteral("\"mA\" must be a whole number from 0 to %1 for the %2")
+                          .arg(max)
+                          .arg(ctl::deviceName(out->device));
+            return false;
+        }
+        out->milliamps = quint16(v);
+        return true;
+    }
+    *reason = QStringLiteral("unknown command \"%1\" (set, pump or query)").arg(name);
+    return false;
+}
+
+} // namespace dvs

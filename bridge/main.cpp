@@ -1,0 +1,41 @@
+// dvs-bridge: one DVS module on an MQTT 5 broker. Runs until SIGTERM or
+// Ctrl+C (a service: dvs-bridge@PORT.service), publishing the module's
+// readings and state and carrying out the remote commands it is allowed to.
+#include "bridge/bridge.h"
+#include "bridge/credentials.h"
+#include "bridge/exitstatus.h"
+#include "bridge/options.h"
+#include "console/stopsignals.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dvs-bridge"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DVS_VERSION));
+    qSetMessagePattern(QStringLiteral("%{if-warning}warning: %{endif}%{if-critical}error: %{endif}%{message}"));
+
+    dvs::BridgeOptions options;
+    const int early = dvs::parseBridgeCommandLine(QCoreApplication::arguments(), &options);
+    if (early >= 0)
+        return early;
+    dvs::Credentials credentials;
+    if (!options.credentialsFile.isEmpty()) {
+        QString reason;
+        const int status = dvs::readCredentials(options.credentialsFile, &credentials, &reason);
+        if (status != dvs::kExitOk) {
+            std::fprintf(stderr, "dvs-bridge: %s\n", qPrintable(reason));
+            return status;
+        }
+    }
+
+    dvs::Bridge bridge(options, credentials);
+    dvs::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &bridge, &dvs::Bridge::stop);
+    QObject::connect(&bridge, &dvs::Bridge::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    bridge.start();
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,53 @@
+// The bridge's settings: every option from the command line, or else from
+// an INI file (/etc/dvs/bridge.conf unless --config names another), read
+// with QCommandLineParser and QSettings.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace dvs {
+
+struct BrokerAddress {
+    QString host;
+    int port = 0;
+    bool tls = false;
+};
+
+struct BridgeOptions {
+    QString port; // the module's serial port
+    BrokerAddress broker;
+    QString site;
+    QString module;
+    QString configFile;
+    QString credentialsFile; // "user:password" on its first line
+    QString caFile;
+    QString certFile;
+    QString keyFile;
+    int rateMs = 1000; // 0: every frame
+    int intervalMs = 1000;
+    bool listen = false;
+    bool commands = false;
+    bool insecure = false;
+    int queueLimit = 3600;
+    int timeoutMs = 1000;
+    int retries = 2;
+
+    QString topicBase() const { return QStringLiteral("dvs/%1/%2/").arg(site, module); }
+};
+
+constexpr char kDefaultConfigFile[] = "/etc/dvs/bridge.conf";
+
+// "mqtt://host[:port]" (1883) or "mqtts://host[:port]" (8883); false with a reason.
+bool parseBrokerUrl(const QString &url, BrokerAddress *out, QString *error);
+// "localhost", 127.0.0.0/8 and ::1.
+bool isLoopbackHost(const QString &host);
+// A site or module name: not empty, and no '/', '+', '#' (they would change the topics).
+bool isTopicLevel(const QString &name);
+
+// Reads `arguments` (argv) and the INI file into *out. Prints the help, the
+// version or a usage error itself; returns -1 when the bridge is to run,
+// else the exit status to end with.
+int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out);
+
+} // namespace dvs

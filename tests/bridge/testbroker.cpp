@@ -1,0 +1,210 @@
+#include "testbroker.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool listens(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(quint16(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+QString TestBroker::passwordOf(const QString &user) { return user + QStringLiteral("-secret"); }
+
+TestBroker::TestBroker(const QStringList &modules)
+{
+    // Started as root, mosquitto drops to the user "mosquitto": everything it
+    // reads must be readable by others, and its database folder writable.
+    QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+            QFile::ExeGroup);
+    const QString ec = QStringLiteral("ec");
+    const QStringList key {QStringLiteral("-newkey"), ec, QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    if (!run(QStringLiteral("openssl"),
+            QStringList {QStringLiteral("req"), QStringLiteral("-x509")} + key +
+                QStringList {QStringLiteral("-keyout"), path("ca.key"), QStringLiteral("-out"), caFile(),
+                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=dvs test CA")}) ||
+        !run(QStringLiteral("openssl"),
+            QStringList {QStringLiteral("req"), QStringLiteral("-x509")} + key +
+                QStringList {QStringLiteral("-keyout"), path("other-ca.key"), QStringLiteral("-out"), otherCaFile(),
+                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=another CA")}) ||
+        !run(QStringLiteral("openssl"),
+            QStringList {QStringLiteral("req")} + key +
+                QStringList {QStringLiteral("-keyout"), path("server.key"), QStringLiteral("-out"), path("server.csr"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}) ||
+        !writeFile(QStringLiteral("server.ext"), "subjectAltName=IP:127.0.0.1,DNS:localhost\n") ||
+        !run(QStringLiteral("openssl"),
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path("server.csr"),
+                QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"), path("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), path("server.crt"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-extfile"), path("server.ext")}))
+        return;
+
+    QByteArray acl = "# The operator may command every module and read everything.\n"
+                     "user operator\n"
+                     "topic read dvs/#\n"
+                     "topic write dvs/+/+/cmd/#\n"
+                     "\n"
+                     "# The viewer only reads.\n"
+                     "user viewer\n"
+                     "topic read dvs/#\n";
+    QStringList users {QStringLiteral("operator"), QStringLiteral("viewer")};
+    for (const QString &m : modules) {
+        const QByteArray base = QByteArray("dvs/") + kSite + '/' + m.toUtf8() + '/';
+        acl += "\n# The bridge of module " + m.toUtf8() + ": its own topics, its own commands.\n";
+        acl += "user bridge-" + m.toUtf8() + '\n';
+        for (const char *t :
+            {"status", "meta", "readings", "setpoints", "dropped", "alarms", "alarms/active", "reply/#"})
+            acl += "topic write " + base + t + '\n';
+        acl += "topic read " + base + "cmd/#\n";
+        users << QStringLiteral("bridge-") + m;
+    }
+    if (!writeFile(QStringLiteral("acl"), acl))
+        return;
+    bool first = true;
+    for (const QString &u : users) {
+        QStringList args {QStringLiteral("-b"), path("passwd"), u, passwordOf(u)};
+        if (first)
+            args.prepend(QStringLiteral("-c"));
+        first = false;
+        if (!run(QStringLiteral("mosquitto_passwd"), args))
+            return;
+    }
+    QDir().mkpath(path("db"));
+    QFile::setPermissions(path("db"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther |
+            QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+    for (const char *f : {"passwd", "acl", "server.key", "server.crt", "ca.crt"})
+        QFile::setPermissions(path(f), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+
+    m_plainPort = freeLoopbackPort();
+    m_tlsPort = freeLoopbackPort();
+    while (m_tlsPort == m_plainPort)
+        m_tlsPort = freeLoopbackPort();
+    const QString config = QStringLiteral("per_listener_settings false\n"
+                                          "allow_anonymous false\n"
+                                          "password_file %1\n"
+                                          "acl_file %2\n"
+                                          "persistence true\n"
+                                          "persistence_location %3/\n"
+                                          "log_dest stderr\n"
+                                          "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                                          "listener %4 127.0.0.1\n"
+                                          "listener %5 127.0.0.1\n"
+                                          "cafile %6\ncertfile %7\nkeyfile %8\n")
+                               .arg(path("passwd"), path("acl"), path("db"))
+                               .arg(m_plainPort)
+                               .arg(m_tlsPort)
+                               .arg(caFile(), path("server.crt"), path("server.key"));
+    if (!writeFile(QStringLiteral("mosquitto.conf"), config.toUtf8()))
+        return;
+    QFile::setPermissions(
+        path("mosquitto.conf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    m_ready = true;
+}
+
+TestBroker::~TestBroker() { stop(); }
+
+bool TestBroker::run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error = QStringLiteral("%1 %2 failed: %3")
+                      .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool TestBroker::writeFile(const QString &name, const QByteArray &contents)
+{
+    QFile f(path(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size()) {
+        m_error = QStringLiteral("cannot write %1").arg(f.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool TestBroker::start()
+{
+    if (!m_ready)
+        return false;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral(MOSQUITTO_PROGRAM), {QStringLiteral("-c"), path("mosquitto.conf")});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    // Listening once both ports take a connection.
+    QElapsedTimer t;
+    t.start();
+    for (int port : {m_plainPort, m_tlsPort}) {
+        while (!listens(port)) {
+            if (t.elapsed() > 20000 || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+    }
+    return true;
+}
+
+void TestBroker::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(2000);
+    m_log += QString::fromLocal8Bit(m_process.readAll());
+}
+
+QString TestBroker::log()
+{
+    m_log += QString::fromLocal8Bit(m_process.readAll());
+    return m_log;
+}
+
+QString TestBroker::credentialsFile(const QString &user, const QString &password)
+{
+    const QString name =
+        QStringLiteral("credentials-%1").arg(user) + (password.isEmpty() ? QString() : QStringLiteral("-x"));
+    writeFile(name, (user + QLatin1Char(':') + (password.isEmpty() ? passwordOf(user) : password)).toUtf8());
+    QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner);
+    return path(name);
+}

@@ -1,0 +1,562 @@
+// dvs-bridge as a site sees it: the real program between the real simulated
+// module (or a module played by the test on a pseudo-terminal) and a real
+// Mosquitto with TLS, a password file and an ACL; the test reads and
+// commands through the broker as the viewer and the operator would.
+#include "bridge/mqttclient.h"
+#include "device/protocol.h"
+#include "device/readingtable.h"
+#include "testbroker.h"
+#include "tests/support/ptymodule.h"
+#include "tools/sim/modulestate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int kExitUsage = 64, kExitProtocol = 76, kExitNoPermission = 77, kExitConfig = 78;
+
+QJsonObject json(const QByteArray &payload) { return QJsonDocument::fromJson(payload).object(); }
+
+QString topic(const QString &module, const QString &sub)
+{
+    return QStringLiteral("dvs/%1/%2/%3").arg(QLatin1String(TestBroker::kSite), module, sub);
+}
+
+// A client of the broker as a person or a dashboard: everything under dvs/
+// it may read, kept in arrival order, and the broker's acknowledgements of
+// its own publishes.
+class Client : public QObject
+{
+public:
+    Client(TestBroker *broker, const QString &user, int sessionExpiry = 0)
+    {
+        dvs::MqttSettings s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = broker->tlsPort();
+        s.tls = true;
+        s.caFile = broker->caFile();
+        s.username = user;
+        s.password = TestBroker::passwordOf(user);
+        s.clientId = QStringLiteral("test-%1-%2").arg(user).arg(sessionExpiry);
+        s.sessionExpirySeconds = sessionExpiry;
+        m_client.setSettings(s);
+        connect(
+            &m_client, &dvs::MqttClient::connected, this, [this] { m_client.subscribe(QStringLiteral("dvs/#"), 1); });
+        connect(&m_client, &dvs::MqttClient::messageReceived, this,
+            [this](const dvs::MqttMessage &m) { messages.append(m); });
+        connect(&m_client, &dvs::MqttClient::published, this, [this](int id, int rc) { acks.insert(id, rc); });
+        m_client.start();
+    }
+
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return m_client.isConnected(); }, 20000);
+    }
+    dvs::MqttClient &client() { return m_client; }
+
+    QList<dvs::MqttMessage> on(const QString &t) const
+    {
+        QList<dvs::MqttMessage> r;
+        for (const dvs::MqttMessage &m : messages) {
+            if (m.topic == t)
+                r.append(m);
+        }
+        return r;
+    }
+    QByteArray last(const QString &t) const
+    {
+        const auto all = on(t);
+        return all.isEmpty() ? QByteArray() : all.last().payload;
+    }
+
+    // Publishes a command with a response topic and correlation data; the answer, or an empty object.
+    QJsonObject command(const QString &module, const QString &name, const QByteArray &payload, int *ack = nullptr)
+    {
+        dvs::PublishOptions o;
+        o.correlationData = QByteArray::number(++m_correlation);
+        o.responseTopic = topic(module, QStringLiteral("reply/%1").arg(m_client.settings().username));
+        o.userProperties = {{QStringLiteral("user"), m_client.settings().username}};
+        const int id = m_client.publish(topic(module, QStringLiteral("cmd/") + name), payload, o);
+        if (id < 0 || !QTest::qWaitFor([&] { return acks.contains(id); }, 10000))
+            return {};
+        if (ack)
+            *ack = acks.value(id);
+        if (acks.value(id) >= 128)
+            return {};
+        for (int waited = 0; waited < 150; ++waited) {
+            for (const dvs::MqttMessage &m : on(o.responseTopic)) {
+                if (m.correlationData == o.correlationData)
+                    return json(m.payload);
+            }
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    QList<dvs::MqttMessage> messages;
+    QHash<int, int> acks;
+
+private:
+    dvs::MqttClient m_client;
+    int m_correlation = 0;
+};
+
+// The simulated module on a new pseudo-terminal; everything it printed (a line per command).
+class Simulator
+{
+public:
+    Simulator()
+    {
+        m_process.start(QStringLiteral(SIM_PROGRAM), {QStringLiteral("--pty")});
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(5000))
+                return;
+        }
+        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Simulator() { stop(); }
+    QString device() const { return m_device; }
+    QString output()
+    {
+        m_log += QString::fromLocal8Bit(m_process.readAll());
+        return m_log;
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+        output();
+    }
+
+private:
+    QProcess m_process;
+    QString m_device;
+    QString m_log;
+};
+
+// dvs-bridge itself.
+class BridgeProcess
+{
+public:
+    BridgeProcess(TestBroker *broker, const QString &module, const QString &port, const QStringList &extra = {},
+        const QString &user = {})
+    {
+        const QString config = broker->path(QStringLiteral("empty.conf"));
+        QFile(config).open(QIODevice::WriteOnly);
+        const QString login = user.isEmpty() ? QStringLiteral("bridge-") + module : user;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(BRIDGE_PROGRAM),
+            QStringList {QStringLiteral("--port"), port, QStringLiteral("--broker"),
+                QStringLiteral("mqtts://127.0.0.1:%1").arg(broker->tlsPort()), QStringLiteral("--site"),
+                QLatin1String(TestBroker::kSite), QStringLiteral("--module"), module, QStringLiteral("--config"),
+                config, QStringLiteral("--ca"), broker->caFile(), QStringLiteral("--credentials"),
+                broker->credentialsFile(login)} +
+                extra);
+        m_process.waitForStarted(5000);
+    }
+    ~BridgeProcess() { kill(SIGTERM); }
+    QProcess &process() { return m_process; }
+    QString output()
+    {
+        m_log += QString::fromLocal8Bit(m_process.readAll());
+        return m_log;
+    }
+    void kill(int signal)
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), signal);
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+} // namespace
+
+class TestBridge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void retainedStateAndLastWill();
+    void readingsCarryEveryFrameAndSpike();
+    void moduleLostAndBack();
+    void commandsAppliedOrRefused();
+    void commandsOffByDefault();
+    void brokerRestartLosesNoReading();
+    void overflowDropsOldestAndSaysSo();
+    void deniedPublishIsLoggedAsRefused();
+    void refusedConnections_data();
+    void refusedConnections();
+
+private:
+    std::unique_ptr<TestBroker> m_broker;
+};
+
+void TestBridge::initTestCase()
+{
+    m_broker = std::make_unique<TestBroker>(
+        QStringList {QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4"),
+            QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"), QStringLiteral("m8")});
+    QVERIFY2(m_broker->isReady(), qPrintable(m_broker->setupError()));
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
+}
+
+void TestBridge::cleanupTestCase() { m_broker.reset(); }
+
+// A dashboard that connects late still finds the module's state, its table
+// and its set-points; a bridge killed outright leaves "offline" behind.
+void TestBridge::retainedStateAndLastWill()
+{
+    Simulator sim;
+    QVERIFY(!sim.device().isEmpty());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m1"), sim.device());
+    {
+        Client probe(m_broker.get(), QStringLiteral("viewer"));
+        QVERIFY(probe.waitConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.on(topic("m1", "readings")).size() >= 2, 20000);
+    }
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m1", "status")), QByteArray("online"), 10000);
+    QTRY_VERIFY(!viewer.last(topic("m1", "meta")).isEmpty());
+    QTRY_VERIFY(!viewer.last(topic("m1", "setpoints")).isEmpty());
+    QVERIFY(viewer.on(topic("m1", "status")).first().retained);
+
+    const QJsonObject meta = json(viewer.last(topic("m1", "meta")));
+    QCOMPARE(meta.value("version").toString(), QStringLiteral(PROJECT_VERSION));
+    const QJsonArray readings = meta.value("readings").toArray();
+    QCOMPARE(readings.size(), dvs::kStatusFieldCount);
+    for (int i = 0; i < dvs::kStatusFieldCount; ++i) {
+        const QJsonObject r = readings.at(i).toObject();
+        QCOMPARE(r.value("key").toString(), QLatin1String(dvs::kReadings[i].key));
+        QCOMPARE(r.value("caption").toString(), QString::fromUtf8(dvs::kReadings[i].caption));
+        QCOMPARE(r.value("englishCaption").toString(), QLatin1String(dvs::kReadings[i].englishCaption));
+        QCOMPARE(r.value("unit").toString(), QString::fromUtf8(dvs::kReadings[i].unit));
+        QCOMPARE(r.value("decimals").toInt(), dvs::kReadings[i].decimals);
+    }
+    const QJsonObject maxima = meta.value("setPointMaxima").toObject();
+    QCOMPARE(maxima.value("laser").toInt(), 180);
+    QCOMPARE(maxima.value("raman").toInt(), 1100);
+    const QJsonObject setpoints = json(viewer.last(topic("m1", "setpoints")));
+    QCOMPARE(setpoints.value("laser").toInt(), 120);
+    QCOMPARE(setpoints.value("probe").toInt(), 100);
+    QCOMPARE(setpoints.value("pulse").toInt(), 100);
+    QCOMPARE(setpoints.value("raman").toInt(), 800);
+
+    // Readings: QoS 1, numbered, RFC 3339 UTC with milliseconds, every key.
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.on(topic("m1", "readings")).size() >= 2, 20000);
+    const QJsonObject r = json(viewer.on(topic("m1", "readings")).last().payload);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                 .match(r.value("time").toString())
+                 .hasMatch(),
+        qPrintable(r.value("time").toString()));
+    QVERIFY(r.value("sequence").toInt() >= 2);
+    QCOMPARE(r.value("values").toObject().size(), dvs::kStatusFieldCount);
+    QCOMPARE(r.value("min").toObject().size(), dvs::kStatusFieldCount);
+
+    bridge.kill(SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m1", "status")), QByteArray("offline"), 60000);
+}
+
+// Played by the test, the module floods status frames; one of them carries
+// a spike of the module temperature. Every readings message covers the
+// next "frames" frames: its values are the last one's, its min and max
+// those of all of them, exactly as decoded from the bytes sent.
+void TestBridge::readingsCarryEveryFrameAndSpike()
+{
+    PtyModule module;
+    QVERIFY(module.isOpen());
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m2"), module.devicePath(), {QStringLiteral("--listen")});
+
+    // The bridge asks for the set-points first.
+    sim::ModuleState state(7);
+    const QByteArray query = module.readExactly(dvs::kCommandFrameLength, 20000);
+    QCOMPARE(query, dvs::commandFrame(dvs::kParameterQuery));
+    module.writeNow(state.parameterFrame());
+
+    constexpr int kFrames = 600, kSpikeAt = 333;
+    const double spike = 99.9;
+    QVector<dvs::StatusReadings> sent;
+    int n = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        // Two frames every 9 ms, about the line's rate.
+        for (int k = 0; k < 2 && n < kFrames; ++k, ++n) {
+            QByteArray frame = state.statusFrame(n * 5);
+            if (n == kSpikeAt) {
+                const int at = dvs::statusFieldOffset(dvs::StatusField::ModuleTemperature);
+                const quint16 w = dvs::encodeStatusWord(dvs::StatusField::ModuleTemperature, spike);
+                frame[at] = char(w >> 8);
+                frame[at + 1] = char(w & 0xFF);
+            }
+            dvs::StatusReadings r {};
+            QVERIFY(dvs::decodeStatus(frame, &r));
+            sent.append(r);
+            module.writeNow(frame);
+        }
+        if (n == kFrames)
+            pace.stop();
+    });
+    pace.start(9);
+
+    const auto covered = [&] {
+        int frames = 0;
+        for (const auto &m : viewer.on(topic("m2", "readings")))
+            frames += json(m.payload).value("frames").toInt();
+        return frames;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(covered(), kFrames, 60000);
+
+    int first = 0;
+    qint64 sequence = 0;
+    bool spikeSeen = false;
+    const auto messages = viewer.on(topic("m2", "readings"));
+    QVERIFY2(messages.size() >= 3, "a second's window, not one message for everything");
+    for (const auto &m : messages) {
+        const QJsonObject o = json(m.payload);
+        QCOMPARE(o.value("sequence").toInt(), ++sequence);
+        const int count = o.value("frames").toInt();
+        QVERIFY(count > 0 && first + count <= kFrames);
+        const QJsonObject values = o.value("values").toObject(), min = o.value("min").toObject(),
+                          max = o.value("max").toObject();
+        for (int i = 0; i < dvs::kStatusFieldCount; ++i) {
+            const QString key = QLatin1String(dvs::kReadings[i].key);
+            double lo = sent[first][i], hi = lo;
+            for (int f = first; f < first + count; ++f) {
+                lo = std::min(lo, sent[f][i]);
+                hi = std::max(hi, sent[f][i]);
+            }
+            QCOMPARE(values.value(key).toDouble(), sent[first + count - 1][i]);
+            QCOMPARE(min.value(key).toDouble(), lo);
+            QCOMPARE(max.value(key).toDouble(), hi);
+        }
+        if (kSpikeAt >= first && kSpikeAt < first + count) {
+            QCOMPARE(
+                max.value("module_temperature_C").toDouble(), sent[kSpikeAt][int(dvs::StatusField::ModuleTemperature)]);
+            QVERIFY(qAbs(sent[kSpikeAt][int(dvs::StatusField::ModuleTemperature)] - spike) < 0.01);
+            spikeSeen = true;
+        }
+        first += count;
+    }
+    QVERIFY(spikeSeen);
+}
+
+// The module's port vanishes (the simulator ends) and comes back under the
+// same name (a link the test points at the new pseudo-terminal, as udev
+// names an adapter by its serial number).
+void TestBridge::moduleLostAndBack()
+{
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    const QString link = m_broker->path(QStringLiteral("module-m3"));
+    auto sim = std::make_unique<Simulator>();
+    QVERIFY(QFile::link(sim->device(), link));
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m3"), link);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("online"), 20000);
+
+    sim.reset();
+    QFile::remove(link);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("module-lost"), 20000);
+
+    sim = std::make_unique<Simulator>();
+    QVERIFY(QFile::link(sim->device(), link));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("online"), 20000);
+    const int before = viewer.on(topic("m3", "readings")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.on(topic("m3", "readings")).size() > before, 20000);
+    QFile::remove(link);
+}
+
+void TestBridge::commandsAppliedOrRefused()
+{
+    Simulator sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m4"), sim.device(), {QStringLiteral("--commands")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(op.waitConnected());
+    QVERIFY(viewer.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m4", "status")), QByteArray("online"), 20000);
+
+    // Applied and read back; the retained set-points follow.
+    QJsonObject answer = op.command("m4", "set", R"({"device":"laser","mA":150})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 150);
+    QTRY_VERIFY(sim.output().contains(QLatin1String("set laser 150")));
+    QTRY_COMPARE(json(op.last(topic("m4", "setpoints"))).value("laser").toInt(), 150);
+
+    // The viewer's command: refused by the broker, never reaching the module.
+    int ack = 0;
+    QVERIFY(viewer.command("m4", "set", R"({"device":"laser","mA":170})", &ack).isEmpty());
+    QCOMPARE(ack, 135);
+
+    // Beyond the laser's maximum: refused by the bridge, nothing sent.
+    answer = op.command("m4", "set", R"({"device":"laser","mA":181})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY2(answer.value("reason").toString().contains(QLatin1String("180")),
+        qPrintable(answer.value("reason").toString()));
+
+    // A query after both: the set-point is still the operator's.
+    answer = op.command("m4", "query", "");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 150);
+    QCOMPARE(answer.value("status").toObject().value("values").toObject().size(), dvs::kStatusFieldCount);
+    QVERIFY(!sim.output().contains(QLatin1String("set laser 170")));
+    QVERIFY(!sim.output().contains(QLatin1String("set laser 181")));
+
+    answer = op.command("m4", "pump", R"({"device":"raman","on":true})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_VERIFY(sim.output().contains(QLatin1String("pump raman on")));
+
+    QVERIFY2(bridge.output().contains(QLatin1String("command from operator: set laser 150: applied")),
+        qPrintable(bridge.output()));
+    QVERIFY(bridge.output().contains(
+        QLatin1String(R"(command from operator: cmd/set {"device":"laser","mA":181}: refused)")));
+}
+
+void TestBridge::commandsOffByDefault()
+{
+    Simulator sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m5"), sim.device());
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m5", "status")), QByteArray("online"), 20000);
+    QJsonObject answer = op.command("m5", "set", R"({"device":"laser","mA":100})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    answer = op.command("m5", "query", "");
+    QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 120);
+    QVERIFY(!sim.output().contains(QLatin1String("set laser")));
+}
+
+// The broker stops for 20 s (SIGTERM, as a service manager stops it) and
+// starts again. A historian with a persistent session sees every readings
+// message, in order: those published meanwhile were kept by the bridge.
+void TestBridge::brokerRestartLosesNoReading()
+{
+    Simulator sim;
+    Client historian(m_broker.get(), QStringLiteral("viewer"), 600);
+    QVERIFY(historian.waitConnected());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m6"), sim.device());
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= 2, 20000);
+
+    m_broker->stop();
+    const int before = historian.on(topic("m6", "readings")).size();
+    QTest::qWait(20000); // the outage itself
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
+    // At the default rate the outage holds about twenty messages.
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= before + 25, 90000);
+
+    qint64 expected = 1;
+    for (const auto &m : historian.on(topic("m6", "readings"))) {
+        const qint64 seq = json(m.payload).value("sequence").toInt();
+        if (seq == expected - 1)
+            continue; // sent again after a lost acknowledgement: at least once
+        QCOMPARE(seq, expected);
+        ++expected;
+    }
+    QVERIFY(bridge.output().contains(QLatin1String("trying again")));
+}
+
+// Past its bound the queue drops the oldest and says how many once the
+// broker is back.
+void TestBridge::overflowDropsOldestAndSaysSo()
+{
+    Simulator sim;
+    Client historian(m_broker.get(), QStringLiteral("viewer"), 600);
+    QVERIFY(historian.waitConnected());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m7"), sim.device(),
+        {QStringLiteral("--queue"), QStringLiteral("3"), QStringLiteral("--interval"), QStringLiteral("0.1"),
+            QStringLiteral("--rate"), QStringLiteral("0.1")});
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m7", "readings")).size() >= 2, 20000);
+    m_broker->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String("dropping the oldest")), 30000);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
+    QTRY_VERIFY_WITH_TIMEOUT(!historian.on(topic("m7", "dropped")).isEmpty(), 60000);
+    const qint64 dropped = json(historian.last(topic("m7", "dropped"))).value("dropped").toInt();
+    QVERIFY(dropped > 0);
+    // The gap in the sequence numbers is what was said to be dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m7", "readings")).size() >= 10, 20000);
+    qint64 previous = 0, gaps = 0;
+    for (const auto &m : historian.on(topic("m7", "readings"))) {
+        const qint64 seq = json(m.payload).value("sequence").toInt();
+        QVERIFY(seq >= previous);
+        if (seq > previous + 1)
+            gaps += seq - previous - 1;
+        previous = seq;
+    }
+    QCOMPARE(gaps, dropped);
+}
+
+// A bridge logged in as another module's bridge: the broker refuses its
+// publishes under MQTT 5 with reason code 135, and the bridge says so.
+void TestBridge::deniedPublishIsLoggedAsRefused()
+{
+    Simulator sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m9"), sim.device(), {}, QStringLiteral("bridge-m8"));
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String(
+                                 "the broker refused a message on dvs/plant/m9/readings (reason code 135")),
+        20000);
+}
+
+void TestBridge::refusedConnections_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    const QString other = m_broker->otherCaFile();
+    const QString wrong = m_broker->credentialsFile(QStringLiteral("bridge-m8"), QStringLiteral("wrong"));
+    QTest::newRow("wrong CA") << QStringList {QStringLiteral("--ca"), other} << kExitProtocol
+                              << QStringLiteral("not signed by the configured CA");
+    QTest::newRow("wrong password") << QStringList {QStringLiteral("--credentials"), wrong} << kExitNoPermission
+                                    << QStringLiteral("refused the connection");
+    QTest::newRow("plain beyond the loopback")
+        << QStringList {QStringLiteral("--broker"), QStringLiteral("mqtt://192.0.2.1")} << kExitUsage
+        << QStringLiteral("only to the loopback");
+    const QString open = m_broker->path(QStringLiteral("credentials-open"));
+    QFile::remove(open);
+    QFile::copy(m_broker->credentialsFile(QStringLiteral("bridge-m8")), open);
+    QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QTest::newRow("credentials readable by others")
+        << QStringList {QStringLiteral("--credentials"), open} << kExitConfig << QStringLiteral("open to others");
+}
+
+void TestBridge::refusedConnections()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    Simulator sim;
+    // Given after the fixture's, these options win.
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
+    QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
+    QCOMPARE(bridge.process().exitCode(), status);
+    QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
+}
+
+QTEST_MAIN(TestBridge)
+#include "tst_bridge.moc"

@@ -1,0 +1,198 @@
+// The bridge's parts that decide before anything is sent: which remote
+// commands pass, which broker addresses and option sets are taken, which
+// credentials files are trusted.
+#include "bridge/commandrequest.h"
+#include "bridge/credentials.h"
+#include "bridge/options.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestBridgeParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandRequests_data();
+    void commandRequests();
+    void brokerUrls_data();
+    void brokerUrls();
+    void optionsFromFileAndCommandLine();
+    void credentialsFiles_data();
+    void credentialsFiles();
+};
+
+void TestBridgeParts::commandRequests_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("described"); // empty: refused
+    QTest::newRow("set laser at its maximum")
+        << "set" << QByteArray(R"({"device":"laser","mA":180})") << "set laser 180";
+    QTest::newRow("set laser beyond") << "set" << QByteArray(R"({"device":"laser","mA":181})") << "";
+    QTest::newRow("set raman 1100") << "set" << QByteArray(R"({"device":"raman","mA":1100})") << "set raman 1100";
+    QTest::newRow("set probe beyond 150") << "set" << QByteArray(R"({"device":"probe","mA":151})") << "";
+    QTest::newRow("set zero") << "set" << QByteArray(R"({"device":"pulse","mA":0})") << "set pulse 0";
+    QTest::newRow("set negative") << "set" << QByteArray(R"({"device":"pulse","mA":-1})") << "";
+    QTest::newRow("set fraction") << "set" << QByteArray(R"({"device":"pulse","mA":12.5})") << "";
+    QTest::newRow("set as text") << "set" << QByteArray(R"({"device":"pulse","mA":"12"})") << "";
+    QTest::newRow("set without value") << "set" << QByteArray(R"({"device":"pulse"})") << "";
+    QTest::newRow("set unknown device") << "set" << QByteArray(R"({"device":"tec","mA":1})") << "";
+    QTest::newRow("set extra field") << "set" << QByteArray(R"({"device":"laser","mA":1,"force":true})") << "";
+    QTest::newRow("not JSON") << "set" << QByteArray("laser 120") << "";
+    QTest::newRow("pump on") << "pump" << QByteArray(R"({"device":"raman","on":true})") << "pump raman on";
+    QTest::newRow("pump off") << "pump" << QByteArray(R"({"device":"probe","on":false})") << "pump probe off";
+    QTest::newRow("pump as number") << "pump" << QByteArray(R"({"device":"probe","on":1})") << "";
+    QTest::newRow("query, empty") << "query" << QByteArray() << "query";
+    QTest::newRow("query, {}") << "query" << QByteArray("{}") << "query";
+    QTest::newRow("query with fields") << "query" << QByteArray(R"({"device":"laser"})") << "";
+    QTest::newRow("unknown command") << "reset" << QByteArray("{}") << "";
+}
+
+void TestBridgeParts::commandRequests()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, described);
+    dvs::CommandRequest r;
+    QString reason;
+    const bool ok = dvs::parseCommandRequest(name, payload, &r, &reason);
+    QCOMPARE(ok, !described.isEmpty());
+    if (ok)
+        QCOMPARE(r.describe(), described);
+    else
+        QVERIFY(!reason.isEmpty());
+}
+
+void TestBridgeParts::brokerUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("mqtt default port") << "mqtt://127.0.0.1" << true << "127.0.0.1" << 1883 << false << true;
+    QTest::newRow("mqtts default port") << "mqtts://broker.example" << true << "broker.example" << 8883 << true
+                                        << false;
+    QTest::newRow("port") << "mqtts://broker.example:9000" << true << "broker.example" << 9000 << true << false;
+    QTest::newRow("localhost") << "mqtt://localhost:1884" << true << "localhost" << 1884 << false << true;
+    QTest::newRow("127/8") << "mqtt://127.1.2.3" << true << "127.1.2.3" << 1883 << false << true;
+    QTest::newRow("IPv6 loopback") << "mqtt://[::1]:1883" << true << "::1" << 1883 << false << true;
+    QTest::newRow("looks like loopback") << "mqtt://127.0.0.1.example" << true << "127.0.0.1.example" << 1883 << false
+                                         << false;
+    QTest::newRow("http") << "http://broker" << false << "" << 0 << false << false;
+    QTest::newRow("no host") << "mqtt://" << false << "" << 0 << false << false;
+    QTest::newRow("a path") << "mqtt://broker/x" << false << "" << 0 << false << false;
+    QTest::newRow("credentials in the URL") << "mqtt://u:p@broker" << false << "" << 0 << false << false;
+}
+
+void TestBridgeParts::brokerUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    dvs::BrokerAddress a;
+    QString error;
+    QCOMPARE(dvs::parseBrokerUrl(url, &a, &error), valid);
+    if (!valid) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QTEST(a.host, "host");
+    QTEST(a.port, "port");
+    QTEST(a.tls, "tls");
+    QTEST(dvs::isLoopbackHost(a.host), "loopback");
+}
+
+// The file gives what the command line leaves out; the command line wins.
+void TestBridgeParts::optionsFromFileAndCommandLine()
+{
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("bridge.conf"));
+    QFile f(conf);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=/etc/dvs/ca.crt\n"
+            "interval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
+    f.close();
+    dvs::BridgeOptions o;
+    QCOMPARE(
+        dvs::parseBridgeCommandLine({"dvs-bridge", "--config", conf, "--port", "ttyUSB0", "--module", "m08"}, &o), -1);
+    QCOMPARE(o.port, QStringLiteral("ttyUSB0"));
+    QCOMPARE(o.broker.host, QStringLiteral("broker.example"));
+    QVERIFY(o.broker.tls);
+    QCOMPARE(o.site, QStringLiteral("plant1"));
+    QCOMPARE(o.module, QStringLiteral("m08"));
+    QCOMPARE(o.rateMs, 0);
+    QCOMPARE(o.intervalMs, 500);
+    QVERIFY(o.commands);
+    QCOMPARE(o.caFile, QStringLiteral("/etc/dvs/ca.crt"));
+    QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
+
+    // The port's own section.
+    dvs::BridgeOptions own;
+    QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", conf, "--port", "ttyUSB1"}, &own), -1);
+    QCOMPARE(own.module, QStringLiteral("m11"));
+    QVERIFY(!own.commands);
+    QCOMPARE(own.site, QStringLiteral("plant1"));
+
+    // Refused before anything runs: 64, or 78 for a missing file.
+    const QStringList base {"dvs-bridge", "--config", conf, "--port", "ttyUSB0"};
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--broker", "mqtt://broker.example"}, &o), 64);
+    // --insecure allows plain MQTT, but the file's --ca goes with mqtts:// only.
+    QCOMPARE(
+        dvs::parseBridgeCommandLine(base + QStringList {"--broker", "mqtt://broker.example", "--insecure"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--module", "a/b"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--site", "#"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--rate", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", dir.filePath("none.conf")}, &o), 78);
+}
+
+void TestBridgeParts::credentialsFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    const int owner = int(QFile::ReadOwner | QFile::WriteOwner);
+    QTest::newRow("owner only") << QByteArray("bridge-m1:s3cr:et\n") << owner << 0 << "bridge-m1"
+                                << "s3cr:et";
+    QTest::newRow("group may read") << QByteArray("u:p") << int(owner | QFile::ReadGroup) << 0 << "u"
+                                    << "p";
+    QTest::newRow("others may read") << QByteArray("u:p") << int(owner | QFile::ReadOther) << 78 << ""
+                                     << "";
+    QTest::newRow("others may write") << QByteArray("u:p") << int(owner | QFile::WriteOther) << 78 << ""
+                                      << "";
+    QTest::newRow("no colon") << QByteArray("just-a-password") << owner << 78 << ""
+                              << "";
+    QTest::newRow("empty") << QByteArray() << owner << 78 << ""
+                           << "";
+}
+
+void TestBridgeParts::credentialsFiles()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, permissions);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("credentials"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+    f.close();
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions(permissions)));
+    dvs::Credentials c;
+    QString reason;
+    QCOMPARE(dvs::readCredentials(path, &c, &reason), status);
+    if (status == 0) {
+        QTEST(c.username, "user");
+        QTEST(c.password, "password");
+    } else {
+        QVERIFY(reason.contains(path));
+    }
+}
+
+QTEST_MAIN(TestBridgeParts)
+#include "tst_bridgeparts.moc"
