@@ -25,7 +25,7 @@ void PaintPacer::request()
 
 qint64 PaintPacer::delayFor(qint64 nowMs)
 {
-    if (m_lastRequestMs < 0 || nowMs - m_lastRequestMs >= kMinIntervalMs)
+    if (m_lastRequestMs < 0 || nowMs - m_lastRequestMs >= kFloodIntervalMs)
         m_busySinceMs = nowMs;
     m_lastRequestMs = nowMs;
     const qint64 interval = nowMs - m_busySinceMs >= kFloodAfterMs ? kFloodIntervalMs : kMinIntervalMs;

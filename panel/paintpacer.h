@@ -1,7 +1,7 @@
 // The labels and the log box follow the frames at screen rate: a frame after
 // a quiet spell shows at once, one in a burst waits for the next paint slot,
 // and only the latest of each kind is shown then. A flood (frames coming
-// without a pause for over a second, as from a module that floods the line)
+// without a pause of 0.1 s for over a second, as from a module that floods the line)
 // is shown ten times a second: still faster than a reading can be read, at a
 // third of the work.
 #pragma once
@@ -22,8 +22,9 @@ public:
     // About 30 pictures a second: more than an eye tells apart, far less than
     // the 217 status frames a second that the line can carry.
     static constexpr int kMinIntervalMs = 33;
-    // Requests with no pause of kMinIntervalMs for this long are a flood,
-    // painted every kFloodIntervalMs.
+    // Requests with no pause of kFloodIntervalMs for this long are a flood,
+    // painted every kFloodIntervalMs (shorter pauses are the machine's, not
+    // the module's: a loaded machine reads a flood in bunches).
     static constexpr int kFloodAfterMs = 1000;
     static constexpr int kFloodIntervalMs = 100;
 

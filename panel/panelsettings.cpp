@@ -8,6 +8,7 @@ namespace dvs::settings {
 namespace {
 
 const char kLastPortKey[] = "panel/lastPort";
+const char kNetworkPortsKey[] = "panel/networkPorts";
 const char kWindowPositionKey[] = "/windowPosition"; // after the window's name
 
 void store(const QString &key, const QVariant &value)
@@ -36,6 +37,10 @@ QString positionKey(const char *window) { return QLatin1String(window) + QLatin1
 QString lastPort() { return load(QLatin1String(kLastPortKey)).toString(); }
 
 void setLastPort(const QString &name) { store(QLatin1String(kLastPortKey), name); }
+
+QStringList networkPorts() { return load(QLatin1String(kNetworkPortsKey)).toStringList(); }
+
+void setNetworkPorts(const QStringList &names) { store(QLatin1String(kNetworkPortsKey), names); }
 
 std::optional<QPoint> windowPosition(const char *window)
 {

@@ -17,7 +17,7 @@ fi
 prog=${1:-$DVS_BUILD_DIR/ctl/dvs-ctl}
 name=$(basename "$prog")
 page=docs/$name.1
-commands=(ports status params set pump watch)
+commands=(ports status params set pump watch capture)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -26,6 +26,8 @@ PACKAGES=(
   # tests: the program under a real X server (xclose needs Xlib), dvs-ctl's manual page
   # against its --help
   xvfb xdotool libx11-dev procps help2man
+  # the TCP transport is tested against a real serial device server
+  ser2net
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
   # file (mosquitto_passwd) and certificates (openssl)
   libmosquitto-dev mosquitto mosquitto-clients openssl

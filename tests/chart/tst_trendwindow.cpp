@@ -16,6 +16,7 @@
 #include <qwt_scale_div.h>
 
 #include "chart/trendwindow.h"
+#include "tests/support/frames.h"
 #include "uikit/messagetext.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/filesizelimit.h"
@@ -37,7 +38,7 @@ void feedTenMinutes(dvs::TrendHistory *history)
         history->append(t, values);
 }
 
-QByteArray statusFrame() { return dvs::responseFrame(dvs::kStatusQuery, QByteArray(46, '\0')); }
+using dvs::testing::statusFrame;
 
 } // namespace
 

@@ -79,7 +79,8 @@ private slots:
     void floodIsPaintedTenTimesASecond()
     {
         Run run;
-        run.requests(0, 5000, 5);
+        run.requests(0, 2000, 5);
+        run.requests(2050, 5000, 5); // a loaded machine's pause, not the module's
         run.settle(10'000);
         QVERIFY2(run.picturesBetween(0, 1000) >= 25, qPrintable(QString::number(run.picturesBetween(0, 1000))));
         for (qint64 second = 2000; second < 5000; second += 1000)
