@@ -21,6 +21,7 @@ public:
     ReadingStream *readings() const;
     TrendHistory *history() const { return m_history; }
     CsvRecorder *recorder() const { return m_recorder; }
+    CaptureWriter *capture() const { return m_capture; }
 
     // What the window is handed; the session must outlive the window.
     PanelParts panelParts() const;
@@ -29,6 +30,7 @@ private:
     CmdServer *m_link;
     TrendHistory *m_history;
     CsvRecorder *m_recorder;
+    CaptureWriter *m_capture;
     // The alarm engine joins here: built beside the history, fed by the
     // readings stream, handed to the window in PanelParts.
 };

@@ -8,6 +8,7 @@
 #include "ctl/output.h"
 #include "ctl/watcher.h"
 #include "device/portaccess.h"
+#include "record/capturewriter.h"
 
 #include <QCoreApplication>
 #include <QSerialPortInfo>
@@ -87,6 +88,15 @@ int runWatch(const CtlOptions &o, LinkClient *client)
         return report(o.csvPath, {kExitIoError, QStringLiteral("cannot write: %1").arg(out.errorString())});
 
     Watcher watcher(client, o, &out, csv ? csvRow : o.json ? jsonStatus : humanStatusBlock);
+    dvs::CaptureWriter capture;
+    if (!o.capturePath.isEmpty()) {
+        if (!capture.start(o.capturePath, client->link()))
+            return report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(capture.errorString())});
+        QObject::connect(&capture, &dvs::CaptureWriter::failed, &watcher, [&](const QString &reason) {
+            report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(reason)});
+            QCoreApplication::exit(kExitIoError);
+        });
+    }
     dvs::StopSignals stopSignals;
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &watcher, &Watcher::stop);
     QObject::connect(&watcher, &Watcher::finished, qApp, &QCoreApplication::exit);
@@ -115,6 +125,7 @@ int runCommand(const CtlOptions &o)
     case Command::Pump:
         return runPump(o, &client);
     case Command::Watch:
+    case Command::Capture:
         return runWatch(o, &client);
     case Command::Ports:
         break;

@@ -44,6 +44,17 @@ Failure openFailure(const dvs::PortOpenFailure &f)
                     .arg(f.holderPid)};
         }
         return {kExitUnavailable, QStringLiteral("held by another program (%1); close it first").arg(f.systemError)};
+    case dvs::PortOpenFailure::BadAddress:
+        return {kExitUsage, QStringLiteral("not a network port: write tcp://HOST:PORT")};
+    case dvs::PortOpenFailure::HostNotFound:
+        return {kExitUnavailable, QStringLiteral("no such host (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::Refused:
+        return {kExitUnavailable,
+            QStringLiteral("connection refused: no serial device server on that port (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::TimedOut:
+        return {kExitUnavailable, QStringLiteral("the host does not answer (%1)").arg(f.systemError)};
+    case dvs::PortOpenFailure::BadCapture:
+        return {kExitUnavailable, QStringLiteral("cannot replay: %1").arg(f.systemError)};
     case dvs::PortOpenFailure::Other:
         break;
     }
@@ -78,7 +89,7 @@ Failure LinkClient::open()
     m_link->setPortName(dvs::portSystemLocation(m_portName));
     if (m_link->openPort())
         return {};
-    return openFailure(dvs::diagnoseOpenFailure(m_portName, m_link->portError(), m_link->portErrorString()));
+    return openFailure(m_link->openFailure());
 }
 
 void LinkClient::startQuery(Query query)
@@ -130,18 +141,17 @@ void LinkClient::onFrame(const QByteArray &frame)
 {
     if (m_pending == Query::None)
         return; // unasked, or the answer that has just ended the query
-    const quint8 type = quint8(frame.at(6));
-    if (type == dvs::kStatusQuery && frame.size() < dvs::kStatusFrameMinLength)
-        m_misfit =
-            QStringLiteral("a status frame of %1 bytes (%2 needed)").arg(frame.size()).arg(dvs::kStatusFrameMinLength);
-    else if (type == dvs::kParameterQuery && frame.size() < dvs::kParameterFrameMinLength)
-        m_misfit = QStringLiteral("a parameter frame of %1 bytes (%2 needed)")
+    const int type = dvs::responseType(frame);
+    const QString name = type == dvs::kStatusQuery ? QStringLiteral("status")
+        : type == dvs::kParameterQuery             ? QStringLiteral("parameter")
+                                                   : QString();
+    if (!name.isEmpty() && !dvs::holdsLayout(frame))
+        m_misfit = QStringLiteral("a %1 frame of %2 bytes (%3 needed)")
+                       .arg(name)
                        .arg(frame.size())
-                       .arg(dvs::kParameterFrameMinLength);
-    else if (type == dvs::kStatusQuery)
-        m_misfit = QStringLiteral("a status frame");
-    else if (type == dvs::kParameterQuery)
-        m_misfit = QStringLiteral("a parameter frame");
+                       .arg(dvs::layoutLength(type));
+    else if (!name.isEmpty())
+        m_misfit = QStringLiteral("a %1 frame").arg(name);
     else
         m_misfit = QStringLiteral("a frame of unknown type %1").arg(type);
 }

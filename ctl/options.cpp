@@ -74,6 +74,16 @@ const CommandInfo kCommands[] = {
         "\n"
         "Example:\n"
         "  dvs-ctl watch --duration 3600 --csv run.csv"},
+    {Command::Capture, "capture", "FILE", "watch, writing every byte both ways to FILE",
+        "Watch as \"watch\" does (the same options, the readings on standard\n"
+        "output) and write every byte sent and received to FILE with its time:\n"
+        "a line per read or write, \"SECONDS > HEX\" to the module, \"SECONDS < HEX\"\n"
+        "from it, after a header of lines starting with \"#\". Lines reach the disk\n"
+        "at least once a second. The capture replays as the module with\n"
+        "\"-p replay:FILE\" or \"dvs-module-sim --replay FILE\".\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl -p ttyUSB0 capture site.cap --duration 60"},
 };
 
 const char kProgramHelp[] = "Controls a DVS fibre-optic module over its serial line (115200 8N1),\n"
@@ -83,7 +93,8 @@ const char kProgramHelp[] = "Controls a DVS fibre-optic module over its serial l
                             "%1\n"
                             "DEVICE is laser, probe, pulse or raman. \"dvs-ctl COMMAND --help\" tells more.\n"
                             "The port is the one given with -p, else the one in DVS_PORT: a name as\n"
-                            "\"dvs-ctl ports\" lists it, or a device path.\n"
+                            "\"dvs-ctl ports\" lists it, a device path, tcp://HOST:PORT for a serial\n"
+                            "device server (ser2net and the like), or replay:FILE for a capture.\n"
                             "\n"
                             "Exit status: 0 done; 64 bad usage; 69 no such port, or held by another\n"
                             "program; 74 device lost or I/O error; 75 no answer after the retries;\n"
@@ -160,7 +171,8 @@ struct Parser {
     QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")},
         QStringLiteral("This help; after a command, the command's help.")};
     QCommandLineOption port {{QStringLiteral("p"), QStringLiteral("port")},
-        QStringLiteral("The serial port: a name as \"ports\" lists it, or a device path (default: $DVS_PORT)."),
+        QStringLiteral("The port: a name as \"ports\" lists it, a device path, tcp://HOST:PORT or "
+                       "replay:FILE (default: $DVS_PORT)."),
         QStringLiteral("NAME")};
     QCommandLineOption timeout {QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for each answer (default 1)."), QStringLiteral("S"), QStringLiteral("1")};
@@ -212,6 +224,10 @@ struct Parser {
         case Command::Watch:
             parser.addOptions({interval, count, duration, listen, csv});
             break;
+        case Command::Capture:
+            parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The capture to write."));
+            parser.addOptions({interval, count, duration, listen});
+            break;
         default:
             break;
         }
@@ -261,6 +277,12 @@ QStringList negativeNumbersAsArguments(const QStringList &arguments, const QStri
 
 int readCommandArguments(const CommandInfo &command, const QStringList &args, CtlOptions *out)
 {
+    if (command.command == Command::Capture) {
+        if (args.size() != 1 || args.at(0).isEmpty())
+            return usageError(QStringLiteral("capture takes one FILE"));
+        out->capturePath = args.at(0);
+        return -1;
+    }
     const int expected = command.command == Command::Set || command.command == Command::Pump ? 2 : 0;
     if (args.size() != expected) {
         return usageError(
@@ -306,6 +328,8 @@ int readWatchOptions(const Parser &p, CtlOptions *out)
     out->listen = parser.isSet(p.listen);
     if (out->listen && parser.isSet(p.interval))
         return usageError(QStringLiteral("--listen sends no queries: --interval does not go with it"));
+    if (out->command == Command::Capture)
+        return -1;
     out->csvPath = parser.value(p.csv);
     if (parser.isSet(p.csv) && out->csvPath.isEmpty())
         return usageError(QStringLiteral("--csv takes a file name, or - for standard output"));
@@ -357,7 +381,7 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
     out->verify = command->command != Command::Set || !parser.isSet(p.noVerify);
 
     int status = readCommandArguments(*command, parser.positionalArguments().mid(1), out);
-    if (status < 0 && command->command == Command::Watch)
+    if (status < 0 && (command->command == Command::Watch || command->command == Command::Capture))
         status = readWatchOptions(p, out);
     if (status >= 0)
         return status;

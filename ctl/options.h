@@ -10,7 +10,7 @@
 
 namespace ctl {
 
-enum class Command { Ports, Status, Params, Set, Pump, Watch };
+enum class Command { Ports, Status, Params, Set, Pump, Watch, Capture };
 
 struct CtlOptions {
     Command command = Command::Status;
@@ -29,6 +29,8 @@ struct CtlOptions {
     int durationMs = 0; // 0: no limit
     bool listen = false;
     QString csvPath; // empty: no CSV; "-": standard output
+    // capture (a watch that also writes the raw traffic)
+    QString capturePath;
 };
 
 // Reads `arguments` (argv, the program first) into *out. Prints the help,

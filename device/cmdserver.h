@@ -1,19 +1,20 @@
-// The serial link to the module: owns the port, writes one command frame per
-// operator command, and hands every response frame that arrives to
-// sig_sendResponse, one emission per frame, in order.
+// The link to the module: owns the transport (the serial port, unless the
+// port name says otherwise), writes one command frame per operator command,
+// and hands every response frame that arrives to sig_sendResponse, one
+// emission per frame, in order.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 
+#include "device/portaccess.h"
 #include "device/protocol.h"
 #include "device/responseframer.h"
 
 namespace dvs {
 class ReadingStream;
-}
+class Transport;
+} // namespace dvs
 
 class CmdServer : public QObject
 {
@@ -23,15 +24,22 @@ public:
     explicit CmdServer(QObject *parent = nullptr);
     ~CmdServer() override;
 
-    // Applies at the next openPort(); an open port stays on its device.
+    // Applies at the next openPort(); an open port stays on its device. The
+    // name chooses the transport: "tcp://HOST:PORT", "replay:FILE", else a
+    // serial port.
     void setPortName(const QString &name);
+    // The transport for every port name from now on, whatever the name says
+    // (a test's in-memory line); taken over as a child, the old one deleted.
+    void setTransport(dvs::Transport *transport);
+    dvs::Transport *transport() const { return serialPort; }
     bool openPort(); // read-write; the open's own result
     void closePort();
     bool isPortOpen() const;
     // The name handed to setPortName last.
     QString currentPortName() const { return portName; }
-    // Why the last open or transfer failed, as the port reported it.
-    QSerialPort::SerialPortError portError() const;
+    // Why the last open failed, in terms a user can act on.
+    dvs::PortOpenFailure openFailure() const;
+    // The transport's own text for its last error.
     QString portErrorString() const;
     // Drops every byte received and not yet handed out, in the device's
     // input queue and in the framer: an answer that comes late to an earlier
@@ -69,6 +77,10 @@ signals:
     // The open device went away (adapter unplugged, far end closed); the port
     // has been closed. Once per loss, with the reason in the operator's words.
     void sig_portLost(const QString &reason);
+    // The raw traffic, for a capture: each write as sent, each read as it
+    // came (before framing).
+    void sig_bytesSent(const QByteArray &bytes);
+    void sig_bytesReceived(const QByteArray &bytes);
 
 public slots:
     void sltReadData();
@@ -76,17 +88,16 @@ public slots:
 private:
     enum class BufferOnSend { Clear, Keep };
     void send(quint8 code, quint16 value, BufferOnSend buffer = BufferOnSend::Clear);
-    void sltPortError(QSerialPort::SerialPortError error);
-    void dropLostPort(const QString &reason);
-    bool errorsWithoutData();
+    void adopt(dvs::Transport *transport);
 
-    QSerialPort *serialPort;
+    // Named serialPort by the module's contract; the serial transport unless
+    // the port name or setTransport() chose another.
+    dvs::Transport *serialPort = nullptr;
     dvs::ReadingStream *m_readings;
     dvs::ResponseFramer recvBuffer;
     QString portName;
-    bool m_portLossPending = false;
-    // Read errors since the last byte arrived, counted within a short window:
-    // a device that is gone fails every read at once and without end.
-    int m_barrenErrors = 0;
-    QElapsedTimer m_barrenSince;
+    // The port name's transport does not match serialPort yet: replaced at
+    // the next openPort(), as an open port stays on its device.
+    bool m_transportStale = false;
+    bool m_transportFixed = false;
 };

@@ -1,5 +1,7 @@
 #include "device/portaccess.h"
 
+#include "device/transportfactory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +117,29 @@ PermissionAdvice advisePermission(const DeviceAccess &device)
 
 QStringList extraPortPaths()
 {
-    return qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    const QStringList parts = qEnvironmentVariable("DVS_EXTRA_PORTS").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    if (QDir::listSeparator() != QLatin1Char(':'))
+        return parts;
+    // The separator is also the colon of "tcp://HOST:PORT" and "replay:FILE":
+    // those pieces are joined again.
+    QStringList names;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        const bool tcp = part.compare(QLatin1String("tcp"), Qt::CaseInsensitive) == 0 && i + 1 < parts.size() &&
+            parts.at(i + 1).startsWith(QLatin1String("//"));
+        if (tcp) {
+            QString name = part + QLatin1Char(':') + parts.at(++i);
+            bool isPort = false;
+            if (i + 1 < parts.size() && (parts.at(i + 1).toUInt(&isPort), isPort))
+                name += QLatin1Char(':') + parts.at(++i);
+            names.append(name);
+        } else if (part == QLatin1String("replay") && i + 1 < parts.size()) {
+            names.append(part + QLatin1Char(':') + parts.at(++i));
+        } else {
+            names.append(part);
+        }
+    }
+    return names;
 }
 
 QString vidPid(const QSerialPortInfo &info)
@@ -130,7 +154,7 @@ QString vidPid(const QSerialPortInfo &info)
 QString portSystemLocation(const QString &name)
 {
 #ifdef Q_OS_UNIX
-    if (!name.startsWith(QLatin1Char('/')))
+    if (!name.startsWith(QLatin1Char('/')) && portKind(name) == PortKind::Serial)
         return QLatin1String("/dev/") + name;
 #endif
     return name;

@@ -14,11 +14,14 @@ class QSerialPortInfo;
 namespace dvs {
 
 // The device a port name stands for: "ttyUSB0" and "pts/3" live under /dev,
-// a path stays as it is (on Windows the name itself).
+// a path stays as it is (on Windows the name itself), and so do the names of
+// other transports ("tcp://...", "replay:...").
 QString portSystemLocation(const QString &name);
 
-// The device paths named in DVS_EXTRA_PORTS, separated as in PATH:
-// pseudo-terminals and unusual drivers, which no system port list includes.
+// The ports named in DVS_EXTRA_PORTS, separated as in PATH: device paths of
+// pseudo-terminals and unusual drivers, which no system port list includes,
+// network ports "tcp://HOST:PORT" and captures "replay:FILE" (whose own
+// colons are no separators).
 QStringList extraPortPaths();
 
 // A USB adapter's identifiers as "vvvv:pppp" in hexadecimal; empty when the
@@ -48,9 +51,19 @@ struct DeviceAccess {
 PermissionAdvice advisePermission(const DeviceAccess &device);
 
 struct PortOpenFailure {
-    enum Kind { NotFound, NoPermission, Busy, Other };
+    enum Kind {
+        NotFound,     // no such device, or no such capture file
+        NoPermission, // the user may not open the device
+        Busy,         // another program holds it
+        BadAddress,   // a network port name that is no "tcp://HOST:PORT"
+        HostNotFound, // the host name does not resolve
+        Refused,      // the host refused the connection (no server on that port)
+        TimedOut,     // the host did not answer in time
+        BadCapture,   // a capture file that does not read as one
+        Other
+    };
     Kind kind = Other;
-    QString systemError;     // the port's own errorString()
+    QString systemError;     // the transport's own error text
     PermissionAdvice advice; // NoPermission
     qint64 holderPid = 0;    // Busy: the process its lock file names, when it still runs
     QString holderName;      // that process's command name, when known

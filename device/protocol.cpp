@@ -102,6 +102,19 @@ QByteArray commandFrame(quint8 code, quint16 value)
     return frame;
 }
 
+bool parseCommandFrame(const QByteArray &frame, quint8 *code, quint16 *value)
+{
+    if (frame.size() != kCommandFrameLength)
+        return false;
+    const quint8 c = bytesOf(frame)[6];
+    const quint16 v = wordAt(bytesOf(frame), 7);
+    if (frame != commandFrame(c, v))
+        return false;
+    *code = c;
+    *value = v;
+    return true;
+}
+
 bool isValidResponseHeader(const char *data, int size)
 {
     if (size < kResponseHeaderLength)
@@ -118,6 +131,27 @@ int responseFrameLength(const QByteArray &header)
         return -1;
     return bytesOf(header)[5] + 11;
 }
+
+int responseType(const QByteArray &frame)
+{
+    if (frame.size() <= kResponseHeaderLength || !isValidResponseHeader(frame))
+        return -1;
+    return bytesOf(frame)[kResponseHeaderLength];
+}
+
+int layoutLength(int responseType)
+{
+    switch (responseType) {
+    case kStatusQuery:
+        return kStatusFrameMinLength;
+    case kParameterQuery:
+        return kParameterFrameMinLength;
+    default:
+        return 0;
+    }
+}
+
+bool holdsLayout(const QByteArray &frame) { return frame.size() >= layoutLength(responseType(frame)); }
 
 QByteArray responseFrame(quint8 type, const QByteArray &payload)
 {

@@ -30,6 +30,10 @@ quint16 crc16(const uchar *data, int length);
 constexpr int kCommandFrameLength = 11;
 // 55 AA FF FF FF 02 code value(BE) crc16(BE) over offsets 2..8.
 QByteArray commandFrame(quint8 code, quint16 value = 0);
+// The code and value of an 11-byte command frame that is, byte for byte, the
+// frame commandFrame() builds for them (fixed bytes and checksum included);
+// false, leaving the outputs untouched, for anything else.
+bool parseCommandFrame(const QByteArray &frame, quint8 *code, quint16 *value);
 
 // A response starts AA 55 FF FF FF L type, with L (1..255) saying that the
 // whole frame is L + 11 bytes long.
@@ -39,6 +43,9 @@ bool isValidResponseHeader(const char *data, int size); // false under 6 bytes
 bool isValidResponseHeader(const QByteArray &bytes);
 // L + 11 from byte 5; -1 when fewer than 6 bytes are given.
 int responseFrameLength(const QByteArray &header);
+// The response type (byte 6: kStatusQuery, kParameterQuery or another) of
+// bytes that begin with a valid header and a type; -1 otherwise.
+int responseType(const QByteArray &frame);
 // AA 55 FF FF FF L type payload, where the payload is everything from
 // offset 7 on (5..259 bytes) and L = payload.size() - 4. Empty when the
 // payload's size is outside that range.
@@ -69,6 +76,11 @@ enum class StatusField {
 constexpr int kStatusFieldCount = 19;
 // The shortest frames that hold every field of their type.
 constexpr int kStatusFrameMinLength = 53, kParameterFrameMinLength = 15;
+// That length for a response type; 0 for a type the host does not decode.
+int layoutLength(int responseType);
+// Whether a response frame is long enough for the layout of its type (a
+// frame of a type without a layout always is).
+bool holdsLayout(const QByteArray &frame);
 
 // Physical values (℃, mA, dBm), indexed by StatusField.
 using StatusReadings = std::array<double, kStatusFieldCount>;

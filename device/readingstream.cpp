@@ -48,9 +48,7 @@ void ReadingStream::feed(const QByteArray &frame)
 
 void ReadingStream::decode(const QByteArray &frame)
 {
-    if (!isValidResponseHeader(frame) || frame.size() <= 6)
-        return;
-    switch (quint8(frame.at(6))) {
+    switch (responseType(frame)) {
     case kStatusQuery: {
         StatusSample sample;
         if (!decodeStatus(frame, &sample.values))

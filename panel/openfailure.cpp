@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "device/portaccess.h"
-
 namespace dvs {
 
 namespace {
@@ -15,11 +13,10 @@ struct OpenFailure {
 
 } // namespace
 
-QString describeOpenFailure(const QString &portName, QSerialPort::SerialPortError error, const QString &errorString)
+QString describeOpenFailure(const QString &portName, const dvs::PortOpenFailure &failure)
 {
     if (portName.isEmpty())
         return OpenFailure::tr("没有选择串口：列表中没有可用的串口。");
-    const dvs::PortOpenFailure failure = dvs::diagnoseOpenFailure(portName, error, errorString);
     switch (failure.kind) {
     case dvs::PortOpenFailure::NotFound:
         return OpenFailure::tr("找不到设备 %1：设备不存在或已拔出，请检查连接后重新选择串口。").arg(portName);
@@ -49,6 +46,19 @@ QString describeOpenFailure(const QString &portName, QSerialPort::SerialPortErro
         }
         return OpenFailure::tr("串口 %1 已被其他程序占用（%2）。请先关闭使用它的程序。")
             .arg(portName, failure.systemError);
+    case dvs::PortOpenFailure::BadAddress:
+        return OpenFailure::tr("%1 不是有效的网络端口：应写作 tcp://主机:端口，例如 tcp://192.168.1.20:4001。")
+            .arg(portName);
+    case dvs::PortOpenFailure::HostNotFound:
+        return OpenFailure::tr("找不到主机 %1：请检查主机名和网络（%2）。").arg(portName, failure.systemError);
+    case dvs::PortOpenFailure::Refused:
+        return OpenFailure::tr("%1 拒绝连接：该主机的这个端口上没有串口服务器在运行（%2）。")
+            .arg(portName, failure.systemError);
+    case dvs::PortOpenFailure::TimedOut:
+        return OpenFailure::tr("连接 %1 超时：主机没有应答，请检查地址和网络（%2）。")
+            .arg(portName, failure.systemError);
+    case dvs::PortOpenFailure::BadCapture:
+        return OpenFailure::tr("无法回放 %1：%2").arg(portName, failure.systemError);
     case dvs::PortOpenFailure::Other:
         break;
     }

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace dvs {
 
+class CaptureWriter;
 class CsvRecorder;
 class ReadingStream;
 class TrendHistory;
@@ -24,6 +25,7 @@ struct PanelParts {
     ReadingStream *readings = nullptr; // what the window shows: decoded readings and raw frames
     TrendHistory *history = nullptr;   // drawn by the trend chart
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button
+    CaptureWriter *capture = nullptr;  // the link's raw traffic, beside a recording when asked for
     PathChooser choosePath;            // a save dialog when empty
 };
 

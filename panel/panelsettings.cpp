@@ -8,6 +8,7 @@ namespace dvs::settings {
 namespace {
 
 const char kLastPortKey[] = "panel/lastPort";
+const char kNetworkPortsKey[] = "panel/networkPorts";
 const char kWindowPositionKey[] = "panel/windowPosition";
 
 void store(const char *key, const QVariant &value)
@@ -34,6 +35,10 @@ QVariant load(const char *key)
 QString lastPort() { return load(kLastPortKey).toString(); }
 
 void setLastPort(const QString &name) { store(kLastPortKey, name); }
+
+QStringList networkPorts() { return load(kNetworkPortsKey).toStringList(); }
+
+void setNetworkPorts(const QStringList &names) { store(kNetworkPortsKey, names); }
 
 std::optional<QPoint> windowPosition()
 {

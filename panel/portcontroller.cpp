@@ -28,6 +28,7 @@ PortController::PortController(Ui::Widget *ui, CmdServer *link, QWidget *window)
         button->setEnabled(false);
     connect(m_link, &CmdServer::sig_portLost, this, &PortController::sltPortLost);
     connect(m_reconnect, &ReconnectWatcher::deviceBack, this, &PortController::sltDeviceBack);
+    connect(m_ports, &PortList::portChosen, this, &PortController::choose);
     m_ports->select(settings::lastPort());
     if (ui->comboBox->count() > 0)
         m_link->setPortName(ui->comboBox->currentText());
@@ -50,8 +51,7 @@ void PortController::setOpen(bool open)
     // Released again, so that the next press tries to open once more.
     m_ui->pushButton->setChecked(false);
     QMessageBox box(QMessageBox::Warning, tr("警告"), tr("串口打开失败！"), QMessageBox::Ok, m_window);
-    box.setInformativeText(
-        describeOpenFailure(m_link->currentPortName(), m_link->portError(), m_link->portErrorString()));
+    box.setInformativeText(describeOpenFailure(m_link->currentPortName(), m_link->openFailure()));
     box.exec();
 }
 

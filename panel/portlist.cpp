@@ -1,10 +1,17 @@
 #include "panel/portlist.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 #include "device/portaccess.h"
+#include "device/tcptransport.h"
+#include "device/transportfactory.h"
+#include "panel/panelsettings.h"
 #include "panel/portcombobox.h"
 
 namespace dvs {
@@ -34,15 +41,37 @@ QString toolTipFor(const QSerialPortInfo &info)
         info.description(), info.manufacturer(), dvs::vidPid(info), info.serialNumber(), info.systemLocation());
 }
 
+bool listed(const QList<Entry> &entries, const QString &name)
+{
+    return std::any_of(entries.begin(), entries.end(), [&name](const Entry &e) { return e.name == name; });
+}
+
+// A device path or a capture while it exists, a network port always: whether
+// a server answers shows only when the port is opened.
 QList<Entry> presentPorts()
 {
     QList<Entry> entries;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         entries.append({info.portName(), toolTipFor(info)});
-    for (const QString &path : dvs::extraPortPaths()) {
-        if (QFileInfo::exists(path))
-            entries.append(
-                {path, toolTipFor(PortList::tr("DVS_EXTRA_PORTS 中的设备"), QString(), QString(), QString(), path)});
+    for (const QString &name : dvs::extraPortPaths()) {
+        switch (dvs::portKind(name)) {
+        case dvs::PortKind::Serial:
+            if (QFileInfo::exists(name))
+                entries.append({name,
+                    toolTipFor(PortList::tr("DVS_EXTRA_PORTS 中的设备"), QString(), QString(), QString(), name)});
+            break;
+        case dvs::PortKind::Tcp:
+            entries.append({name, PortList::tr("网络端口（串口服务器），来自 DVS_EXTRA_PORTS")});
+            break;
+        case dvs::PortKind::Replay:
+            if (QFileInfo::exists(name.mid(name.indexOf(QLatin1Char(':')) + 1)))
+                entries.append({name, PortList::tr("回放抓包文件，来自 DVS_EXTRA_PORTS")});
+            break;
+        }
+    }
+    for (const QString &name : settings::networkPorts()) {
+        if (!listed(entries, name))
+            entries.append({name, PortList::tr("网络端口（串口服务器），右键可移除")});
     }
     return entries;
 }
@@ -67,8 +96,64 @@ PortList::PortList(PortComboBox *box, QObject *parent)
             refresh();
     });
     connect(m_box, &PortComboBox::popupAboutToShow, this, &PortList::refresh);
+
+    // Network ports are added and removed from the list's context menu.
+    auto *add = new QAction(tr("添加网络端口…"), m_box);
+    connect(add, &QAction::triggered, this, &PortList::addNetworkPort);
+    m_removeAction = new QAction(m_box);
+    connect(m_removeAction, &QAction::triggered, this, [this] { removeNetworkPort(m_box->currentText()); });
+    m_box->addAction(add);
+    m_box->addAction(m_removeAction);
+    m_box->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_box, &QComboBox::currentTextChanged, this, &PortList::updateRemoveAction);
+
     refresh();
+    updateRemoveAction();
     m_timer.start();
+}
+
+void PortList::addNetworkPort()
+{
+    QInputDialog dialog(m_box->window());
+    dialog.setWindowTitle(tr("添加网络端口"));
+    dialog.setLabelText(tr("串口服务器的地址（例如 tcp://192.168.1.20:4001）："));
+    dialog.setTextValue(QStringLiteral("tcp://"));
+    while (dialog.exec() == QDialog::Accepted) {
+        const QString name = dialog.textValue().trimmed();
+        QString host;
+        quint16 port = 0;
+        if (!dvs::parseTcpPortName(name, &host, &port)) {
+            dialog.setLabelText(tr("“%1”不是 tcp://主机:端口 的形式，请重新输入：").arg(name));
+            continue;
+        }
+        QStringList names = settings::networkPorts();
+        if (!names.contains(name)) {
+            names.append(name);
+            settings::setNetworkPorts(names);
+        }
+        refresh();
+        select(name);
+        emit portChosen(name);
+        return;
+    }
+}
+
+void PortList::removeNetworkPort(const QString &name)
+{
+    QStringList names = settings::networkPorts();
+    if (names.removeAll(name) == 0)
+        return;
+    settings::setNetworkPorts(names);
+    refresh();
+    emit portChosen(m_box->currentText());
+}
+
+void PortList::updateRemoveAction()
+{
+    const QString name = m_box->currentText();
+    const bool remembered = settings::networkPorts().contains(name);
+    m_removeAction->setText(remembered ? tr("移除网络端口 %1").arg(name) : tr("移除网络端口"));
+    m_removeAction->setEnabled(remembered);
 }
 
 void PortList::setPortOpen(bool open)

@@ -4,16 +4,21 @@
 #include <QStringList>
 #include <QTimer>
 
+class QAction;
+
 namespace dvs {
 
 class PortComboBox;
 
 // Keeps the port list up to date while the port is closed: the machine's
-// serial ports in the system's order, then the device paths named in
-// DVS_EXTRA_PORTS (pseudo-terminals, which no system list includes) that
-// exist, refilled when the list drops down and every 2 s, so that an adapter
-// plugged in after start shows up. The operator's choice stays chosen while
-// that port exists. While the port is open nothing runs.
+// serial ports in the system's order, then the ports named in
+// DVS_EXTRA_PORTS (device paths and captures that exist, network ports),
+// then the network ports the operator added, refilled when the list drops
+// down and every 2 s, so that an adapter plugged in after start shows up.
+// The operator's choice stays chosen while that port exists. While the port
+// is open nothing runs. The list's context menu adds a network port
+// ("tcp://HOST:PORT", in a small dialog) and removes one; the settings keep
+// them.
 class PortList : public QObject
 {
     Q_OBJECT
@@ -25,9 +30,20 @@ public:
     void refresh();
     // Makes the entry current if the list has it; false otherwise.
     bool select(const QString &name);
+    // Asks for a network port in a small dialog; a valid one is remembered,
+    // listed and chosen.
+    void addNetworkPort();
+    void removeNetworkPort(const QString &name);
+
+signals:
+    // The list's choice changed by adding or removing a port.
+    void portChosen(const QString &name);
 
 private:
+    void updateRemoveAction();
+
     PortComboBox *m_box;
+    QAction *m_removeAction;
     QTimer m_timer;
 };
 

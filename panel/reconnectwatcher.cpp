@@ -1,8 +1,6 @@
 #include "panel/reconnectwatcher.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSerialPortInfo>
+#include "device/portprobe.h"
 
 namespace dvs {
 
@@ -15,11 +13,13 @@ const int kPollIntervalMs = 500;
 
 ReconnectWatcher::ReconnectWatcher(QObject *parent)
     : QObject(parent)
+    , m_probe(new PortProbe(this))
 {
     m_timer.setInterval(kPollIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (isPresent(m_portName))
-            emit deviceBack(m_portName);
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_probe->look(m_portName); });
+    connect(m_probe, &PortProbe::present, this, [this](const QString &name) {
+        if (isWatching() && name == m_portName)
+            emit deviceBack(name);
     });
 }
 
@@ -29,19 +29,10 @@ void ReconnectWatcher::watch(const QString &portName)
     m_timer.start();
 }
 
-void ReconnectWatcher::stop() { m_timer.stop(); }
-
-bool ReconnectWatcher::isPresent(const QString &portName)
+void ReconnectWatcher::stop()
 {
-    if (portName.isEmpty())
-        return false;
-    if (QDir::isAbsolutePath(portName))
-        return QFileInfo::exists(portName);
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName() == portName)
-            return true;
-    }
-    return false;
+    m_timer.stop();
+    m_probe->cancel();
 }
 
 } // namespace dvs

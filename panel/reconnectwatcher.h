@@ -6,9 +6,11 @@
 
 namespace dvs {
 
+class PortProbe;
+
 // After the device under an open port went away, looks every half second
-// for the same device (the same name or path) to be back, as after an
-// adapter is plugged in again. Runs only while it waits.
+// for the same device (the same name, path or network address) to be back,
+// as after an adapter is plugged in again. Runs only while it waits.
 class ReconnectWatcher : public QObject
 {
     Q_OBJECT
@@ -21,9 +23,6 @@ public:
     bool isWatching() const { return m_timer.isActive(); }
     QString portName() const { return m_portName; }
 
-    // A serial port name ("ttyUSB0", "COM3") or a device path is present.
-    static bool isPresent(const QString &portName);
-
 signals:
     // The device is there again; the watcher keeps looking until stopped,
     // in case it cannot be opened yet.
@@ -32,6 +31,7 @@ signals:
 private:
     QTimer m_timer;
     QString m_portName;
+    PortProbe *m_probe;
 };
 
 } // namespace dvs

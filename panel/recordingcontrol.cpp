@@ -1,5 +1,6 @@
 #include "panel/recordingcontrol.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "record/capturewriter.h"
 #include "record/csvrecorder.h"
 
 namespace dvs {
@@ -17,6 +19,7 @@ namespace dvs {
 namespace {
 
 const char kLastFolderKey[] = "recorder/lastFolder";
+const char kRawCaptureKey[] = "recorder/rawCapture";
 
 QString askWithSaveDialog(QWidget *parent, const QString &proposedPath)
 {
@@ -38,11 +41,47 @@ RecordingControl::RecordingControl(
     connect(m_recorder, &CsvRecorder::failed, this, &RecordingControl::sltFailed);
 }
 
+void RecordingControl::setCapture(CaptureWriter *capture, const CmdServer *link)
+{
+    m_capture = capture;
+    m_link = link;
+    if (!m_capture || m_rawAction)
+        return;
+    connect(m_capture, &CaptureWriter::failed, this, &RecordingControl::sltCaptureFailed);
+    m_rawAction = new QAction(tr("记录原始数据"), m_button);
+    m_rawAction->setCheckable(true);
+    m_rawAction->setChecked(QSettings().value(QLatin1String(kRawCaptureKey), false).toBool());
+    connect(
+        m_rawAction, &QAction::toggled, this, [](bool on) { QSettings().setValue(QLatin1String(kRawCaptureKey), on); });
+    m_button->addAction(m_rawAction);
+    m_button->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void RecordingControl::setRawCapture(bool on)
+{
+    if (m_rawAction)
+        m_rawAction->setChecked(on);
+}
+
+bool RecordingControl::rawCapture() const { return m_rawAction && m_rawAction->isChecked(); }
+
+QString RecordingControl::capturePath(const QString &csvPath)
+{
+    const QFileInfo csv(csvPath);
+    const QString base =
+        csv.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0 ? csv.completeBaseName() : csv.fileName();
+    return csv.dir().filePath(base + QLatin1String(".cap"));
+}
+
 // The window is being destroyed and its button may be gone already: the
 // file is finished here, and a failure of its last write goes to the log.
 RecordingControl::~RecordingControl()
 {
     disconnect(m_recorder, nullptr, this, nullptr);
+    if (m_capture) {
+        disconnect(m_capture, nullptr, this, nullptr);
+        m_capture->stop();
+    }
     if (!m_recorder->isRecording())
         return;
     m_recorder->stop();
@@ -69,6 +108,8 @@ void RecordingControl::setRecording(bool on)
 {
     if (!on) {
         m_recorder->stop();
+        if (m_capture)
+            m_capture->stop();
         showRecording(false);
         return;
     }
@@ -83,6 +124,8 @@ void RecordingControl::setRecording(bool on)
         warn(tr("无法创建记录文件"), m_recorder->errorString());
         return;
     }
+    if (rawCapture() && m_link && !m_capture->start(capturePath(path), m_link))
+        warn(tr("无法创建原始数据文件，只记录读数"), m_capture->errorString(), m_capture->path());
     showRecording(true);
 }
 
@@ -96,15 +139,23 @@ void RecordingControl::showRecording(bool on)
 
 void RecordingControl::sltFailed(const QString &reason)
 {
+    if (m_capture)
+        m_capture->stop();
     showRecording(false);
     warn(tr("写入记录文件失败，记录已停止"), reason);
 }
 
+void RecordingControl::sltCaptureFailed(const QString &reason)
+{
+    warn(tr("写入原始数据文件失败，原始数据记录已停止，读数照常记录"), reason, m_capture->path());
+}
+
 // Not modal to the application: the window keeps showing the readings while
 // the box waits for the operator.
-void RecordingControl::warn(const QString &what, const QString &reason)
+void RecordingControl::warn(const QString &what, const QString &reason, const QString &file)
 {
-    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(m_recorder->path()), reason);
+    const QString path = file.isEmpty() ? m_recorder->path() : file;
+    const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(path), reason);
     auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -47,6 +47,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     connect(m_refresh, &dvs::RefreshController::due, this, &Widget::sltTimeOut);
     m_setPoints = new dvs::SetPointController(ui, cmdServer, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
+    m_recording->setCapture(parts.capture, cmdServer);
 
     QList<QLabel *> valueLabels;
     for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
@@ -119,7 +120,7 @@ void Widget::on_trendButton_clicked()
 // to the debug channel.
 void Widget::processResponse(QByteArray bdata)
 {
-    if (dvs::isValidResponseHeader(bdata) && bdata.size() > 6 && quint8(bdata.at(6)) == dvs::kParameterQuery)
+    if (dvs::responseType(bdata) == dvs::kParameterQuery)
         qDebug().noquote() << QString::fromLatin1(bdata.toHex());
     // Turned into hex text only when painted: most frames at line rate never are.
     m_latestFrame = bdata;

@@ -14,7 +14,7 @@ if [ "${1:-}" = "--check" ]; then
 fi
 prog=${1:-$DVS_BUILD_DIR/ctl/dvs-ctl}
 page=docs/dvs-ctl.1
-commands=(ports status params set pump watch)
+commands=(ports status params set pump watch capture)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

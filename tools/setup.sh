@@ -26,6 +26,8 @@ PACKAGES=(
   # tests: the program under a real X server (xclose needs Xlib), dvs-ctl's manual page
   # against its --help
   xvfb xdotool libx11-dev procps help2man
+  # the TCP transport is tested against a real serial device server
+  ser2net
 )
 
 declare -A GROUP_PACKAGES=(

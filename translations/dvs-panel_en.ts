@@ -2,21 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CmdServer</name>
-    <message>
-        <source>设备输入输出出错（%1）</source>
-        <translation>Input/output error on the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备反复读取失败且没有数据（%1）</source>
-        <translation>Repeated read failures with no data from the device (%1)</translation>
-    </message>
-    <message>
-        <source>设备已不在（挂断）</source>
-        <translation>The device is gone (hang-up)</translation>
-    </message>
-</context>
-<context>
     <name>OpenFailure</name>
     <message>
         <source>没有选择串口：列表中没有可用的串口。</source>
@@ -57,6 +42,26 @@
     <message>
         <source>没有权限打开 %1。在 Linux 上请把当前用户加入拥有该设备的用户组“%2”：sudo usermod -aG %2 $USER，然后注销并重新登录。</source>
         <translation>No permission to open %1. On Linux, add your user to the device&apos;s group “%2”: sudo usermod -aG %2 $USER, then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 不是有效的网络端口：应写作 tcp://主机:端口，例如 tcp://192.168.1.20:4001。</source>
+        <translation>%1 is not a valid network port: write tcp://HOST:PORT, e.g. tcp://192.168.1.20:4001.</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1：请检查主机名和网络（%2）。</source>
+        <translation>Host of %1 not found: check the host name and the network (%2).</translation>
+    </message>
+    <message>
+        <source>%1 拒绝连接：该主机的这个端口上没有串口服务器在运行（%2）。</source>
+        <translation>%1 refused the connection: no serial device server runs on that port of the host (%2).</translation>
+    </message>
+    <message>
+        <source>连接 %1 超时：主机没有应答，请检查地址和网络（%2）。</source>
+        <translation>Connecting to %1 timed out: the host does not answer; check the address and the network (%2).</translation>
+    </message>
+    <message>
+        <source>无法回放 %1：%2</source>
+        <translation>Cannot replay %1: %2</translation>
     </message>
 </context>
 <context>
@@ -275,6 +280,42 @@ Device: %5</translation>
         <source>DVS_EXTRA_PORTS 中的设备</source>
         <translation>Device from DVS_EXTRA_PORTS</translation>
     </message>
+    <message>
+        <source>网络端口（串口服务器），来自 DVS_EXTRA_PORTS</source>
+        <translation>Network port (serial device server), from DVS_EXTRA_PORTS</translation>
+    </message>
+    <message>
+        <source>回放抓包文件，来自 DVS_EXTRA_PORTS</source>
+        <translation>Capture played back, from DVS_EXTRA_PORTS</translation>
+    </message>
+    <message>
+        <source>网络端口（串口服务器），右键可移除</source>
+        <translation>Network port (serial device server); right-click to remove it</translation>
+    </message>
+    <message>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
+    </message>
+    <message>
+        <source>添加网络端口</source>
+        <translation>Add network port</translation>
+    </message>
+    <message>
+        <source>串口服务器的地址（例如 tcp://192.168.1.20:4001）：</source>
+        <translation>Address of the serial device server (e.g. tcp://192.168.1.20:4001):</translation>
+    </message>
+    <message>
+        <source>“%1”不是 tcp://主机:端口 的形式，请重新输入：</source>
+        <translation>“%1” is not of the form tcp://HOST:PORT; type it again:</translation>
+    </message>
+    <message>
+        <source>移除网络端口 %1</source>
+        <translation>Remove network port %1</translation>
+    </message>
+    <message>
+        <source>移除网络端口</source>
+        <translation>Remove network port</translation>
+    </message>
 </context>
 <context>
     <name>dvs::Readings</name>
@@ -377,12 +418,46 @@ Device: %5</translation>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
+    <message>
+        <source>记录原始数据</source>
+        <translation>Record raw data</translation>
+    </message>
+    <message>
+        <source>无法创建原始数据文件，只记录读数</source>
+        <translation>Cannot create the raw data file; recording the readings only</translation>
+    </message>
+    <message>
+        <source>写入原始数据文件失败，原始数据记录已停止，读数照常记录</source>
+        <translation>Writing the raw data file failed; raw data recording stopped, the readings are still recorded</translation>
+    </message>
 </context>
 <context>
     <name>dvs::RefreshController</name>
     <message>
         <source>实时刷新已恢复。</source>
         <translation>Live refresh has resumed.</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::ReplayTransport</name>
+    <message>
+        <source>没有给出文件</source>
+        <translation>no file given</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::SerialTransport</name>
+    <message>
+        <source>设备输入输出出错（%1）</source>
+        <translation>Input/output error on the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备反复读取失败且没有数据（%1）</source>
+        <translation>Repeated read failures with no data from the device (%1)</translation>
+    </message>
+    <message>
+        <source>设备已不在（挂断）</source>
+        <translation>The device is gone (hang-up)</translation>
     </message>
 </context>
 <context>
@@ -405,6 +480,17 @@ Device: %5</translation>
     <message>
         <source>数据已过时：尚未收到状态帧</source>
         <translation>Stale: no status frame received yet</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::TcpTransport</name>
+    <message>
+        <source>应为 tcp://主机:端口</source>
+        <translation>expected tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>网络连接已断开（%1）</source>
+        <translation>The network connection ended (%1)</translation>
     </message>
 </context>
 <context>

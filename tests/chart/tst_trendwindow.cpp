@@ -14,6 +14,7 @@
 #include <qwt_scale_div.h>
 
 #include "chart/trendwindow.h"
+#include "tests/support/frames.h"
 #include "tests/panel/panelfixture.h"
 
 using dvs::StatusField;
@@ -31,7 +32,7 @@ void feedTenMinutes(dvs::TrendHistory *history)
         history->append(t, values);
 }
 
-QByteArray statusFrame() { return dvs::responseFrame(dvs::kStatusQuery, QByteArray(46, '\0')); }
+using dvs::testing::statusFrame;
 
 } // namespace
 

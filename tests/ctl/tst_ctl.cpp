@@ -3,6 +3,7 @@
 // exit status, and the failures a test station must be able to tell apart.
 #include "device/readingtable.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/ser2netserver.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -178,6 +179,8 @@ private slots:
     void portHeldByAnotherProgram();
     void permissionDeniedAdvisesSafely_data();
     void permissionDeniedAdvisesSafely();
+    void captureReplaysAsTheModule();
+    void networkPortThroughSer2Net();
 };
 
 // One row per behaviour: the simulator's switches ("none": no simulator),
@@ -263,6 +266,27 @@ void TstCtl::commands_data()
                                       << kExitUnavailable << "^$"
                                       << "^dvs-ctl: /dev/pts/99999: no such port"
                                       << "";
+    QTest::newRow("malformed network port: 64")
+        << QStringList {"none"} << QStringList {"-p", "tcp://127.0.0.1", "status"} << kExitUsage << "^$"
+        << "^dvs-ctl: tcp://127.0.0.1: not a network port: write tcp://HOST:PORT$"
+        << "";
+    QTest::newRow("no server on the network port: 69")
+        << QStringList {"none"} << QStringList {"-p", "tcp://127.0.0.1:1", "status"} << kExitUnavailable << "^$"
+        << "^dvs-ctl: tcp://127.0.0.1:1: connection refused"
+        << "";
+    QTest::newRow("unknown host: 69") << QStringList {"none"}
+                                      << QStringList {"-p", "tcp://no-such-host.invalid:4001", "status"}
+                                      << kExitUnavailable << "^$"
+                                      << "^dvs-ctl: tcp://no-such-host.invalid:4001: no such host"
+                                      << "";
+    QTest::newRow("missing capture: 69") << QStringList {"none"}
+                                         << QStringList {"-p", "replay:/nonexistent/session.cap", "status"}
+                                         << kExitUnavailable << "^$"
+                                         << "^dvs-ctl: replay:/nonexistent/session.cap: cannot replay: "
+                                         << "";
+    QTest::newRow("capture without a file: 64") << QStringList() << QStringList {"capture"} << kExitUsage << "^$"
+                                                << "capture takes one FILE"
+                                                << "received 0 commands";
     QTest::newRow("no port at all: 64") << QStringList {"none"} << QStringList {"status"} << kExitUsage << "^$"
                                         << "DVS_PORT"
                                         << "";
@@ -314,7 +338,7 @@ void TstCtl::helpForEveryCommand()
     const Run program = runCtl({"--help"});
     QCOMPARE(program.exitCode, 0);
     QVERIFY2(program.out.startsWith("Usage: dvs-ctl "), qPrintable(program.out));
-    for (const char *command : {"ports", "status", "params", "set", "pump", "watch"}) {
+    for (const char *command : {"ports", "status", "params", "set", "pump", "watch", "capture"}) {
         QVERIFY2(program.out.contains(QStringLiteral("\n  %1 ").arg(command)), command);
         const Run help = runCtl({command, "--help"});
         QCOMPARE(help.exitCode, 0);
@@ -558,6 +582,61 @@ void TstCtl::permissionDeniedAdvisesSafely()
     QVERIFY2(process.exitCode() == kExitNoPermission, qPrintable(err));
     QVERIFY2(err.contains(QRegularExpression(advice)), qPrintable(err));
     QVERIFY2(!err.contains("-aG root") && !err.contains("-aG tty"), qPrintable(err));
+}
+
+// A capture of a watch against the simulator plays back as the module, both
+// as the port "replay:FILE" and through dvs-module-sim --replay: the first
+// status query gets the first reading of the live session.
+void TstCtl::captureReplaysAsTheModule()
+{
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("session.cap"));
+    Simulator live({});
+    const Run watched =
+        runCtl({"-p", live.device(), "capture", capture, "--count", "2", "--interval", "0.1", "--json"});
+    QVERIFY2(watched.exitCode == 0, qPrintable(describe(watched)));
+    const QStringList lines = watched.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QJsonObject first = parseJsonLine(lines.first());
+    QVERIFY(first.contains(QStringLiteral("received")));
+    first.remove(QStringLiteral("received"));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.startsWith("# dvs-capture 1\n"), text.constData());
+    QCOMPARE(text.count(" > 55aaffffff021b0000ab65\n"), 2);
+
+    const auto firstReading = [](const Run &run) {
+        QJsonObject reading = parseJsonLine(run.out.trimmed());
+        reading.remove(QStringLiteral("received"));
+        return reading;
+    };
+    const Run fromFile = runCtl({"-p", QStringLiteral("replay:") + capture, "status", "--json"});
+    QVERIFY2(fromFile.exitCode == 0, qPrintable(describe(fromFile)));
+    QCOMPARE(firstReading(fromFile), first);
+
+    Simulator replaying({"--replay", capture});
+    QVERIFY(replaying.device().startsWith("/dev/pts/"));
+    const Run fromSimulator = runCtl({"-p", replaying.device(), "status", "--json"});
+    QVERIFY2(fromSimulator.exitCode == 0, qPrintable(describe(fromSimulator)));
+    QCOMPARE(firstReading(fromSimulator), first);
+}
+
+// The simulator behind a real ser2net: the same commands by a tcp:// port.
+void TstCtl::networkPortThroughSer2Net()
+{
+    if (!Ser2NetServer::isInstalled())
+        QSKIP("ser2net is not installed (tools/setup.sh installs it)");
+    Simulator module({});
+    Ser2NetServer server(module.device());
+    QVERIFY2(server.start(), qPrintable(server.log()));
+    const Run status = runCtl({"-p", server.portName(), "status"});
+    QVERIFY2(status.exitCode == 0, qPrintable(describe(status)));
+    QCOMPARE(status.out.count('\n'), dvs::kStatusFieldCount);
+    const Run set = runCtl({"set", "raman", "700"}, {QStringLiteral("DVS_PORT=") + server.portName()});
+    QVERIFY2(set.exitCode == 0, qPrintable(describe(set)));
+    QVERIFY2(set.out.contains("\nraman 700\n"), qPrintable(describe(set)));
+    QVERIFY(module.stop().contains("set raman 700"));
 }
 
 QTEST_GUILESS_MAIN(TstCtl)

@@ -1,11 +1,14 @@
-// The serial link against a real serial device: a pseudo-terminal pair whose
-// master end plays the module.
+// The link: its framing and senders over the in-memory transport, whose
+// module end the test plays; the serial transport's own behaviour (line
+// settings, lost and shared devices, locks) against a real serial device, a
+// pseudo-terminal pair whose master end plays the module.
 #include <QPointer>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "device/cmdserver.h"
+#include "device/memorytransport.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/secondreader.h"
 
@@ -40,6 +43,43 @@ double cpuSeconds()
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+QList<QByteArray> framesOf(const QSignalSpy &spy)
+{
+    QList<QByteArray> result;
+    for (const QList<QVariant> &emission : spy)
+        result.append(emission.at(0).toByteArray());
+    return result;
+}
+
+// The link on the in-memory transport, with every frame it delivers recorded.
+struct MemoryLink {
+    dvs::MemoryTransport *line = new dvs::MemoryTransport;
+    CmdServer server;
+    QSignalSpy frames {&server, &CmdServer::sig_sendResponse};
+    QSignalSpy lost {&server, &CmdServer::sig_portLost};
+
+    MemoryLink() { server.setTransport(line); }
+    bool open() { return server.openPort(); }
+    // Writes each chunk as its own arrival and waits until the link read it.
+    bool deliver(const Chunks &chunks)
+    {
+        for (const QByteArray &chunk : chunks) {
+            line->moduleEnd()->write(chunk);
+            QElapsedTimer waited;
+            waited.start();
+            while (line->device()->bytesAvailable() > 0) {
+                if (waited.elapsed() > 5000)
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+        }
+        return true;
+    }
+    // What the host wrote since the last call.
+    QByteArray written() { return line->moduleEnd()->readAll(); }
+    QList<QByteArray> delivered() const { return framesOf(frames); }
+};
+
 // The link opened on a pseudo-terminal, with every frame it delivers recorded.
 struct Link {
     PtyModule module;
@@ -62,13 +102,7 @@ struct Link {
         }
         return true;
     }
-    QList<QByteArray> delivered() const
-    {
-        QList<QByteArray> result;
-        for (const QList<QVariant> &emission : frames)
-            result.append(emission.at(0).toByteArray());
-        return result;
-    }
+    QList<QByteArray> delivered() const { return framesOf(frames); }
 };
 
 } // namespace
@@ -139,13 +173,13 @@ private slots:
         QFETCH(Command, command);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, clearsBuffer);
-        Link link;
+        MemoryLink link;
         QVERIFY(link.open());
         QVERIFY(link.deliver({kParameterFrame.left(10)}));
         QCOMPARE(link.server.pendingBytes(), 10);
 
         command(&link.server);
-        QCOMPARE(link.module.readExactly(bytes.size()), bytes);
+        QCOMPARE(link.written(), bytes);
         QCOMPARE(link.server.pendingBytes(), clearsBuffer ? 0 : 10);
 
         // The rest of the reply completes the frame only where it was kept.
@@ -193,7 +227,7 @@ private slots:
         QFETCH(Chunks, chunks);
         QFETCH(QList<QByteArray>, frames);
         QFETCH(int, pending);
-        Link link;
+        MemoryLink link;
         QVERIFY(link.open());
         QVERIFY(link.deliver(chunks));
         QCOMPARE(link.delivered(), frames);
@@ -203,23 +237,52 @@ private slots:
     // A receiver that sends a command drops the frames behind the one it got.
     void receiverThatSendsClearsTheRest()
     {
-        Link link;
+        MemoryLink link;
         QVERIFY(link.open());
         connect(&link.server, &CmdServer::sig_sendResponse, &link.server, &CmdServer::requestStatus);
         QVERIFY(link.deliver({kStatusFrame + kStatusFrame + kParameterFrame.left(3)}));
         QCOMPARE(link.frames.count(), 1);
         QCOMPARE(link.server.pendingBytes(), 0);
-        QCOMPARE(link.module.readExactly(11), hex("55aaffffff021b0000ab65"));
+        QCOMPARE(link.written(), hex("55aaffffff021b0000ab65"));
     }
 
     void writeOnClosedPortIsLost()
     {
-        Link link;
-        link.server.setPortName(link.module.devicePath());
+        MemoryLink link;
+        QVERIFY(link.open());
+        QVERIFY(link.deliver({kParameterFrame.left(3)}));
+        link.server.closePort();
         link.server.switchRamanPump(true);
         link.server.requestStatus();
-        QCOMPARE(link.module.readFor(200), QByteArray());
+        QCOMPARE(link.written(), QByteArray());
         QVERIFY(!link.server.isPortOpen());
+        QCOMPARE(link.server.pendingBytes(), 0);
+    }
+
+    // A transport given to the link stays for every port name; its open
+    // failure is the link's; its loss is reported once.
+    void givenTransportStaysAndReportsItsFailures()
+    {
+        MemoryLink link;
+        link.server.setPortName(QStringLiteral("ttyUSB7"));
+        dvs::PortOpenFailure refusal;
+        refusal.kind = dvs::PortOpenFailure::Busy;
+        refusal.systemError = QStringLiteral("taken");
+        link.line->refuseOpen(refusal);
+        QVERIFY(!link.server.openPort());
+        QCOMPARE(int(link.server.openFailure().kind), int(dvs::PortOpenFailure::Busy));
+        QCOMPARE(link.server.openFailure().systemError, QStringLiteral("taken"));
+        QCOMPARE(link.server.transport(), link.line);
+
+        link.line->acceptOpen();
+        QVERIFY(link.open());
+        link.line->hangUp(QStringLiteral("gone"));
+        link.line->hangUp(QStringLiteral("gone twice"));
+        QVERIFY(link.lost.wait(5000));
+        QVERIFY(!link.server.isPortOpen());
+        QCoreApplication::processEvents();
+        QCOMPARE(link.lost.count(), 1);
+        QCOMPARE(link.lost.at(0).at(0).toString(), QStringLiteral("gone"));
     }
 
     void openFailsOnMissingOrBusyDevice()
@@ -256,7 +319,7 @@ private slots:
 
     void closeAndReopenKeepThePendingBytes()
     {
-        Link link;
+        MemoryLink link;
         QVERIFY(link.open());
         QVERIFY(link.deliver({kParameterFrame.left(7)}));
         link.server.closePort();

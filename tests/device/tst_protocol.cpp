@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "device/protocol.h"
+#include "tests/support/frames.h"
 
 #include <cmath>
 #include <limits>
@@ -16,7 +17,7 @@ namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 
-QByteArray statusFrame() { return responseFrame(kStatusQuery, QByteArray(46, '\0')); }
+using dvs::testing::statusFrame;
 
 void putWord(QByteArray *frame, int offset, quint16 word)
 {
@@ -119,8 +120,67 @@ private slots:
             return;
         QVERIFY(isValidResponseHeader(frame));
         QCOMPARE(dvs::responseFrameLength(frame), frameSize);
-        QCOMPARE(frame.at(6), '\x42');
+        QCOMPARE(responseType(frame), 0x42);
         QCOMPARE(frame.mid(7), payload);
+    }
+
+    // The type and whether the frame is long enough for its layout, read
+    // from any bytes: what the stream, the window and dvs-ctl decide by.
+    void responseTypeAndLayout_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("holds");
+        const QByteArray status = statusFrame();
+        QTest::newRow("status") << status << int(kStatusQuery) << true;
+        QTest::newRow("status, one byte short") << status.left(52) << int(kStatusQuery) << false;
+        QTest::newRow("status, longer") << status + "xy" << int(kStatusQuery) << true;
+        QTest::newRow("parameters") << responseFrame(kParameterQuery, QByteArray(8, '\0')) << int(kParameterQuery)
+                                    << true;
+        QTest::newRow("parameters, short")
+            << responseFrame(kParameterQuery, QByteArray(7, '\0')) << int(kParameterQuery) << false;
+        QTest::newRow("unknown type") << responseFrame(0x05, QByteArray(5, '\0')) << 5 << true;
+        QTest::newRow("header without type") << status.left(6) << -1 << true;
+        QTest::newRow("bad sync") << hex("aa54ffffff2a1b") << -1 << true;
+        QTest::newRow("length 0") << hex("aa55ffffff001b") << -1 << true;
+        QTest::newRow("empty") << QByteArray() << -1 << true;
+    }
+    void responseTypeAndLayout()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, type);
+        QFETCH(bool, holds);
+        const ExactFrame exact(bytes);
+        QCOMPARE(responseType(exact.frame), type);
+        QCOMPARE(holdsLayout(exact.frame), holds);
+    }
+
+    // A command frame reads back only when it is byte for byte the one built.
+    void parsingCommandFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("good");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("value");
+        QTest::newRow("Raman set-point 1100") << hex("55aaffffff0214044c9d56") << true << 20 << 1100;
+        QTest::newRow("status query") << hex("55aaffffff021b0000ab65") << true << 27 << 0;
+        QTest::newRow("bad checksum") << hex("55aaffffff021b0000ab66") << false << 0 << 0;
+        QTest::newRow("not 02") << hex("55aaffffff031b0000ab65") << false << 0 << 0;
+        QTest::newRow("short") << hex("55aaffffff021b0000ab") << false << 0 << 0;
+        QTest::newRow("long") << hex("55aaffffff021b0000ab6500") << false << 0 << 0;
+    }
+    void parsingCommandFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, good);
+        QFETCH(int, code);
+        QFETCH(int, value);
+        const ExactFrame exact(bytes);
+        quint8 readCode = 0;
+        quint16 readValue = 0;
+        QCOMPARE(parseCommandFrame(exact.frame, &readCode, &readValue), good);
+        QCOMPARE(int(readCode), code);
+        QCOMPARE(int(readValue), value);
     }
 
     // Each row writes one raw word at the field's offset in an otherwise

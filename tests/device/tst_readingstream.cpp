@@ -7,6 +7,7 @@
 
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
+#include "tests/support/frames.h"
 #include "tests/support/ptymodule.h"
 
 #include <ctime>
@@ -19,16 +20,10 @@ namespace {
 // `extra` payload bytes behind the nineteen readings.
 QByteArray statusFrame(quint16 word, int extra = 0)
 {
-    QByteArray payload(46 + extra, '\0');
-    payload[0] = char(word >> 8);
-    payload[1] = char(word & 0xFF);
-    return responseFrame(kStatusQuery, payload);
+    return testing::statusFrame({{statusFieldOffset(StatusField::GratingTemperature), word}}, extra);
 }
 
-QByteArray parameterFrame(quint16 laser)
-{
-    return responseFrame(kParameterQuery, QByteArray(1, char(laser >> 8)) + char(laser & 0xFF) + QByteArray(6, '\0'));
-}
+using testing::parameterFrame;
 
 QList<int> gratingWords(const QSignalSpy &spy)
 {

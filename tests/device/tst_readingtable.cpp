@@ -7,6 +7,7 @@
 
 #include "device/protocol.h"
 #include "device/readingtable.h"
+#include "tests/support/frames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +18,7 @@ Q_DECLARE_METATYPE(dvs::StatusField)
 
 namespace {
 
-// A status frame with every reading's word set to `word`.
-QByteArray statusFrameOfWord(quint16 word)
-{
-    QByteArray frame = responseFrame(kStatusQuery, QByteArray(46, '\0'));
-    for (const ReadingInfo &info : kReadings) {
-        const int offset = statusFieldOffset(info.field);
-        frame[offset] = char(word >> 8);
-        frame[offset + 1] = char(word & 0xFF);
-    }
-    return frame;
-}
+using testing::statusFrameOfWord;
 
 QString shown(StatusField field, double value)
 {

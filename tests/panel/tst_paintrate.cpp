@@ -8,6 +8,7 @@
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "tests/panel/panelfixture.h"
+#include "tests/support/frames.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ namespace {
 // word n and the module temperature word 1200 + n; the rest zero.
 QByteArray statusFrame(int n)
 {
-    QByteArray payload(46, '\0');
-    auto put = [&payload](int offset, int word) {
-        payload[offset - 7] = char(word >> 8);
-        payload[offset - 6] = char(word & 0xFF);
-    };
-    put(7, 1000 + n);
-    put(19, n);
-    put(51, 1200 + n);
-    return dvs::responseFrame(dvs::kStatusQuery, payload);
+    return dvs::testing::statusFrame({{7, quint16(1000 + n)}, {19, quint16(n)}, {51, quint16(1200 + n)}});
 }
 
 // Counts the paint events of the watched widgets.

@@ -10,29 +10,12 @@
 #include "device/protocol.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
+#include "tests/support/frames.h"
 
 namespace {
 
-// A response frame of the given type whose 16-bit words stand at the given offsets.
-QByteArray frameWithWords(quint8 type, int payloadSize, const QVector<QPair<int, quint16>> &words)
-{
-    QByteArray payload(payloadSize, '\0');
-    for (const auto &w : words) {
-        payload[w.first - 7] = char(w.second >> 8);
-        payload[w.first - 6] = char(w.second & 0xFF);
-    }
-    return dvs::responseFrame(type, payload);
-}
-
-QByteArray statusFrame(const QVector<QPair<int, quint16>> &words)
-{
-    return frameWithWords(dvs::kStatusQuery, 46, words);
-}
-
-QByteArray parameterFrame(quint16 laser, quint16 probe, quint16 pulse, quint16 raman)
-{
-    return frameWithWords(dvs::kParameterQuery, 8, {{7, laser}, {9, probe}, {11, pulse}, {13, raman}});
-}
+using dvs::testing::parameterFrame;
+using dvs::testing::statusFrame;
 
 const char *const kValueLabels[] = {
     "label_240",

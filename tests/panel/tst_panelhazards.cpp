@@ -18,17 +18,14 @@
 #include "device/protocol.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
+#include "tests/support/frames.h"
 #include "tests/support/secondreader.h"
 
 namespace {
 
-// A status frame whose laser temperature word (offset 29) is the given raw value.
 QByteArray statusFrameWithLaserTemperature(quint16 raw)
 {
-    QByteArray payload(46, '\0');
-    payload[29 - 7] = char(raw >> 8);
-    payload[29 - 6] = char(raw & 0xFF);
-    return dvs::responseFrame(dvs::kStatusQuery, payload);
+    return dvs::testing::statusFrame(dvs::StatusField::LaserTemperature, raw);
 }
 
 // A device path that can vanish and come back, as /dev/serial/by-id/... does

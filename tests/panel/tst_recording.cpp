@@ -7,15 +7,13 @@
 
 #include "tests/panel/panelfixture.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/frames.h"
 
 namespace {
 
 QByteArray statusFrame(quint16 gratingTemperature)
 {
-    QByteArray payload(46, '\0');
-    payload[0] = char(gratingTemperature >> 8);
-    payload[1] = char(gratingTemperature & 0xFF);
-    return dvs::responseFrame(dvs::kStatusQuery, payload);
+    return dvs::testing::statusFrame(dvs::StatusField::GratingTemperature, gratingTemperature);
 }
 
 QList<QByteArray> fileLines(const QString &path)

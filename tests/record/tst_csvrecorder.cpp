@@ -7,6 +7,7 @@
 #include "device/readingtable.h"
 #include "record/csvrecorder.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/frames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,17 +21,7 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// One frame's words at the offsets of a status frame (offset 7 is the first
-// payload byte), through the stream as the link hands it over.
-QByteArray statusFrame(const QVector<QPair<int, quint16>> &words)
-{
-    QByteArray payload(46, '\0');
-    for (const auto &w : words) {
-        payload[w.first - 7] = char(w.second >> 8);
-        payload[w.first - 6] = char(w.second & 0xFF);
-    }
-    return dvs::responseFrame(dvs::kStatusQuery, payload);
-}
+using dvs::testing::statusFrame;
 
 dvs::StatusSample sampleAt(const QDateTime &time, double base)
 {

@@ -113,7 +113,7 @@ void TstSimLine::answersQueriesInOrder()
     dvs::SetPoints setPoints {};
     QVERIFY(dvs::decodeParameters(frames[0], &setPoints));
     QCOMPARE(setPoints[int(dvs::Device::Raman)], quint16(900));
-    QCOMPARE(quint8(frames[1][6]), dvs::kStatusQuery);
+    QCOMPARE(dvs::responseType(frames[1]), int(dvs::kStatusQuery));
     QVERIFY(bench.simulator->state().isPumpOn(dvs::Device::Laser));
     QCOMPARE(bench.simulator->commandsReceived(), 4);
 }
@@ -154,8 +154,8 @@ void TstSimLine::garbageAndUnknownFramesPrecedeAnswers()
     QVERIFY2(unknownAt >= 1 && unknownAt <= sim::FrameShaper::kMaxGarbage, qPrintable(all.toHex()));
     const QVector<QByteArray> frames = responseFrames(all.mid(unknownAt));
     QCOMPARE(frames.size(), 2);
-    QCOMPARE(quint8(frames[0][6]), sim::FrameShaper::kUnknownType);
-    QCOMPARE(quint8(frames[1][6]), dvs::kStatusQuery);
+    QCOMPARE(dvs::responseType(frames[0]), int(sim::FrameShaper::kUnknownType));
+    QCOMPARE(dvs::responseType(frames[1]), int(dvs::kStatusQuery));
 }
 
 void TstSimLine::splitAnswerArrivesInTwoParts()
@@ -181,8 +181,8 @@ void TstSimLine::doubledAnswerArrivesInOneRead()
     const QByteArray firstRead = bench.host->arrivals().first().bytes;
     const QVector<QByteArray> frames = responseFrames(firstRead);
     QCOMPARE(frames.size(), 2);
-    QCOMPARE(quint8(frames[0][6]), dvs::kParameterQuery);
-    QCOMPARE(quint8(frames[1][6]), dvs::kStatusQuery);
+    QCOMPARE(dvs::responseType(frames[0]), int(dvs::kParameterQuery));
+    QCOMPARE(dvs::responseType(frames[1]), int(dvs::kStatusQuery));
 }
 
 void TstSimLine::silentModuleReadsButNeverAnswers()

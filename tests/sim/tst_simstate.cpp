@@ -141,7 +141,7 @@ void TstSimState::setPointAnsweredByParameterFrame()
     const QByteArray frame = module.state.parameterFrame();
     QCOMPARE(frame.size(), dvs::kParameterFrameMinLength);
     QVERIFY(dvs::isValidResponseHeader(frame));
-    QCOMPARE(quint8(frame[6]), dvs::kParameterQuery);
+    QCOMPARE(dvs::responseType(frame), int(dvs::kParameterQuery));
     dvs::SetPoints answered {};
     QVERIFY(dvs::decodeParameters(frame, &answered));
     dvs::SetPoints expected = before;
@@ -206,7 +206,7 @@ void TstSimState::idleReadingsLookLikeABench()
         const QByteArray frame = state.statusFrame(t);
         QCOMPARE(frame.size(), dvs::kStatusFrameMinLength);
         QCOMPARE(int(uchar(frame[5])), 42);
-        QCOMPARE(quint8(frame[6]), dvs::kStatusQuery);
+        QCOMPARE(dvs::responseType(frame), int(dvs::kStatusQuery));
         dvs::StatusReadings r {};
         QVERIFY(dvs::decodeStatus(frame, &r));
         for (StatusField f : temperatures)
@@ -264,7 +264,7 @@ void TstSimState::faultsShapeTheWrites()
             QVERIFY(first.framesEnding.isEmpty());
         } else if (fault == "unknownType") {
             QVERIFY(dvs::isValidResponseHeader(first.bytes));
-            QCOMPARE(quint8(first.bytes[6]), sim::FrameShaper::kUnknownType);
+            QCOMPARE(dvs::responseType(first.bytes), int(sim::FrameShaper::kUnknownType));
         } else if (fault == "split") {
             QVERIFY(!first.bytes.isEmpty() && first.bytes.size() < answer.size());
             QCOMPARE(shaped.last().pauseBeforeMs, sim::FrameShaper::kSplitPauseMs);

@@ -6,15 +6,6 @@ namespace {
 
 const QByteArray kSync("\x55\xAA", 2);
 
-quint16 wordAt(const QByteArray &bytes, int offset)
-{
-    return quint16((uchar(bytes[offset]) << 8) | uchar(bytes[offset + 1]));
-}
-
-// Good when it is, byte for byte, the frame the host builds for its code and
-// value: fixed bytes and checksum included.
-bool isGoodFrame(const QByteArray &frame) { return frame == dvs::commandFrame(quint8(frame[6]), wordAt(frame, 7)); }
-
 } // namespace
 
 QVector<Command> CommandParser::feed(const QByteArray &bytes)
@@ -30,8 +21,10 @@ QVector<Command> CommandParser::feed(const QByteArray &bytes)
         if (m_buffer.size() < dvs::kCommandFrameLength)
             return commands;
         const QByteArray frame = m_buffer.left(dvs::kCommandFrameLength);
-        if (isGoodFrame(frame)) {
-            commands.append(interpretCommand(quint8(frame[6]), wordAt(frame, 7)));
+        quint8 code = 0;
+        quint16 value = 0;
+        if (dvs::parseCommandFrame(frame, &code, &value)) {
+            commands.append(interpretCommand(code, value));
             m_buffer.remove(0, dvs::kCommandFrameLength);
         } else {
             // Drop only the sync: a good frame may start inside the bad one.

@@ -4,12 +4,6 @@
 
 namespace sim {
 
-namespace {
-
-quint8 typeOf(const QByteArray &frame) { return quint8(frame.at(6)); }
-
-} // namespace
-
 FrameShaper::FrameShaper(const FaultOptions &faults, quint32 seed)
     : m_faults(faults)
     , m_random(seed)
@@ -41,7 +35,7 @@ QVector<WriteUnit> FrameShaper::shape(const QVector<QByteArray> &frames)
     WriteUnit whole;
     for (const QByteArray &f : frames) {
         whole.bytes += f;
-        whole.framesEnding.append(typeOf(f));
+        whole.framesEnding.append(quint8(dvs::responseType(f)));
     }
     if (!m_faults.split) {
         units.append(whole);

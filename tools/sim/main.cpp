@@ -2,11 +2,14 @@
 // pseudo-terminal, printing one line per command received and, on exit, a
 // summary of what it sent.
 #include "console/stopsignals.h"
+#include "device/capture.h"
+#include "device/captureplayer.h"
 #include "device/linesettings.h"
 #include "tools/sim/modulesimulator.h"
 #include "tools/sim/options.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSerialPort>
 
 #include <cstdio>
@@ -42,6 +45,34 @@ QIODevice *openLine(const sim::SimOptions &options, QObject *parent)
     return port;
 }
 
+// The module's side of a capture, played into the line until stopped.
+int replay(const sim::SimOptions &options, QIODevice *line)
+{
+    QFile file(options.replayPath);
+    QVector<dvs::CaptureRecord> records;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else
+        dvs::parseCapture(file.readAll(), &records, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "dvs-module-sim: %s: %s\n", qPrintable(options.replayPath), qPrintable(error));
+        return 2;
+    }
+    dvs::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, qApp, &QCoreApplication::quit);
+    dvs::CapturePlayer player(records, line, options.speed);
+    QObject::connect(&player, &dvs::CapturePlayer::finished, [&player] {
+        printLine(QStringLiteral("replay finished: %1 records, %2 bytes")
+                      .arg(player.recordsPlayed())
+                      .arg(player.bytesPlayed()));
+    });
+    player.start();
+    const int result = QCoreApplication::exec();
+    printLine(QStringLiteral("replayed %1 records, %2 bytes").arg(player.recordsPlayed()).arg(player.bytesPlayed()));
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,6 +90,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "dvs-module-sim: cannot open the line\n");
         return 1;
     }
+    if (!options.replayPath.isEmpty())
+        return replay(options, line);
     // SIGINT and SIGTERM end the event loop, so the summary is printed.
     dvs::StopSignals stopSignals;
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &app, &QCoreApplication::quit);

@@ -38,7 +38,13 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
         QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption vanish(QStringLiteral("vanish-after"),
         QStringLiteral("Close the line after this many seconds."), QStringLiteral("seconds"));
-    parser.addOptions({port, pty, quiet, seed, vanish});
+    const QCommandLineOption replay(QStringLiteral("replay"),
+        QStringLiteral("Play the module's side of a capture (dvs-ctl capture) with its timing, instead of the "
+                       "simulated module; the clock starts with the host's first command."),
+        QStringLiteral("file"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+        QStringLiteral("Replay this many times as fast (default 1)."), QStringLiteral("x"), QStringLiteral("1"));
+    parser.addOptions({port, pty, quiet, seed, vanish, replay, speed});
     for (const Switch &s : kFaultSwitches)
         parser.addOption(QCommandLineOption(QString::fromLatin1(s.name), QString::fromLatin1(s.help)));
 
@@ -63,6 +69,12 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
     }
     if (!ok) {
         *error = QStringLiteral("--seed and --vanish-after take positive whole numbers");
+        return false;
+    }
+    out->replayPath = parser.value(replay);
+    out->speed = parser.value(speed).toDouble(&ok);
+    if (!ok || !(out->speed > 0) || out->speed > 1000) {
+        *error = QStringLiteral("--speed takes a number above 0, at most 1000");
         return false;
     }
     if (out->pty == !out->portName.isEmpty()) {

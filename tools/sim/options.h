@@ -14,6 +14,8 @@ struct SimOptions {
     bool quiet = false;
     quint32 seed = 1;
     FaultOptions faults;
+    QString replayPath; // --replay FILE: play a capture's module side instead
+    double speed = 1.0; // --speed X: the replay X times as fast
 };
 
 // False with a message when the arguments make no sense; exits for --help.

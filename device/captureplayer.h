@@ -1,0 +1,58 @@
+// Plays the module's side of a capture into a device: each record from the
+// module is written at its time, scaled by the speed, in one write as it was
+// read; what the host sends is read and dropped. The clock starts at the
+// first bytes from the host when the capture begins with the host's command
+// (so no answer comes before its question), else at start().
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+#include "device/capture.h"
+
+class QIODevice;
+
+namespace dvs {
+
+class CapturePlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    CapturePlayer(
+        const QVector<CaptureRecord> &records, QIODevice *line, double speed = 1.0, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool isFinished() const { return m_next >= m_records.size() && m_pending.isEmpty(); }
+    int recordsPlayed() const { return m_played; }
+    qint64 bytesPlayed() const { return m_bytes; }
+
+signals:
+    // The last record from the module has been written.
+    void finished();
+
+private:
+    void onHostBytes();
+    void startClock();
+    void playDue();
+    void scheduleNext();
+    bool flushPending();
+
+    QVector<CaptureRecord> m_records;
+    QIODevice *m_line;
+    double m_speed;
+    int m_next = 0;        // the next record to look at
+    qint64 m_originUs = 0; // the capture's time at which the clock started
+    QByteArray m_pending;  // written in part: the line was full
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    bool m_running = false;
+    int m_played = 0;
+    qint64 m_bytes = 0;
+};
+
+} // namespace dvs

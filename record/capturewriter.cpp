@@ -1,0 +1,115 @@
+#include "record/capturewriter.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+
+#include "device/cmdserver.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace dvs {
+
+namespace {
+
+// As the recorder: at most a second in memory, at once beyond 64 KiB.
+const int kFlushIntervalMs = 1000;
+const int kFlushBytes = 64 * 1024;
+
+} // namespace
+
+CaptureWriter::CaptureWriter(QObject *parent)
+    : QObject(parent)
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CaptureWriter::flush);
+}
+
+CaptureWriter::~CaptureWriter() { stop(); }
+
+bool CaptureWriter::start(const QString &path, const CmdServer *link)
+{
+    stop();
+    m_error.clear();
+    m_records = 0;
+    m_committed = 0;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_clock.start();
+    m_buffer = captureHeader(link->currentPortName(), QDateTime::currentDateTime());
+    flush();
+    if (!isCapturing())
+        return false;
+    m_connections = {connect(link, &CmdServer::sig_bytesSent, this, &CaptureWriter::sltSent),
+        connect(link, &CmdServer::sig_bytesReceived, this, &CaptureWriter::sltReceived)};
+    return true;
+}
+
+void CaptureWriter::stop()
+{
+    if (!isCapturing())
+        return;
+    for (const QMetaObject::Connection &c : qAsConst(m_connections))
+        disconnect(c);
+    flush();
+    m_file.close();
+}
+
+void CaptureWriter::sltSent(const QByteArray &bytes) { add(CaptureDirection::ToModule, bytes); }
+
+void CaptureWriter::sltReceived(const QByteArray &bytes) { add(CaptureDirection::FromModule, bytes); }
+
+void CaptureWriter::add(CaptureDirection direction, const QByteArray &bytes)
+{
+    if (!isCapturing() || bytes.isEmpty())
+        return;
+    m_buffer += captureLine({m_clock.nsecsElapsed() / 1000, direction, bytes});
+    ++m_records;
+    if (m_buffer.size() >= kFlushBytes)
+        flush();
+    else if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void CaptureWriter::flush()
+{
+    m_flushTimer.stop();
+    if (!isCapturing() || m_buffer.isEmpty())
+        return;
+    // The whole buffer or nothing: a write that stops short is cut back to
+    // the last whole line, so that what stays reads as a capture.
+    const qint64 written = m_file.write(m_buffer);
+    if (written != m_buffer.size()) {
+        m_error = m_file.errorString();
+        if (written > 0)
+            m_file.resize(m_committed);
+        fail();
+        return;
+    }
+    m_committed += written;
+    m_buffer.clear();
+#ifdef Q_OS_UNIX
+    // A file that cannot be synced (a pipe, a device) has its lines with the reader already.
+    if (::fsync(m_file.handle()) != 0 && errno != EINVAL) {
+        m_error = qt_error_string(errno);
+        fail();
+    }
+#endif
+}
+
+void CaptureWriter::fail()
+{
+    for (const QMetaObject::Connection &c : qAsConst(m_connections))
+        disconnect(c);
+    m_buffer.clear();
+    m_file.close();
+    emit failed(m_error);
+}
+
+} // namespace dvs
