@@ -209,7 +209,7 @@ void TestPanel::openAndClose()
 
     // Closed: a pump command no longer reaches the module.
     f.click("pushButton_7");
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 // The device is listed, then unplugged before the operator presses "打开串口".
@@ -218,7 +218,7 @@ void TestPanel::failedOpeningWarnsAndReleasesTheButton()
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyDVS"));
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
-    PanelFixture f(link);
+    PtyPanelFixture f(link);
     QVERIFY(QFile::remove(link));
     QString title, text, reason, okText;
     QMessageBox::StandardButtons buttons;
@@ -339,25 +339,42 @@ void TestPanel::autoRefresh()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    QElapsedTimer clock;
-    clock.start();
+    const QByteArray query = dvs::commandFrame(dvs::kStatusQuery);
+    // The refresh timer, coarse, fires within 5 % of its second: never
+    // before a precise timer of 0.9 s started after it, nor after one of
+    // 1.1 s, however late a loaded machine runs them (timers that are due
+    // run in the order of their times).
+    QByteArray sentBy900, sentBy1100, sentSoon;
+    bool looked = false, lookedSoon = false;
     f.click("pushButton_2");
+    QTimer::singleShot(900, Qt::PreciseTimer, f.window.get(), [&] { sentBy900 = f.module.readAvailable(); });
+    QTimer::singleShot(1100, Qt::PreciseTimer, f.window.get(), [&] {
+        sentBy1100 = f.module.readAvailable();
+        looked = true;
+        // The next query is due a second after the first, which came at
+        // most 0.15 s before this: none within another 0.7 s.
+        QTimer::singleShot(700, Qt::PreciseTimer, f.window.get(), [&] {
+            sentSoon = f.module.readAvailable();
+            lookedSoon = true;
+        });
+    });
     QVERIFY(f.button("pushButton_2")->isChecked());
-    // The first query goes out one interval after the press, not at once.
-    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
-    const qint64 first = clock.elapsed();
-    QVERIFY2(first >= 900 && first < 2500, qPrintable(QString::number(first)));
-    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
-    const qint64 second = clock.elapsed();
-    QVERIFY2(second - first >= 700, qPrintable(QString::number(second - first)));
+    QVERIFY(f.module.readAvailable().isEmpty()); // not at once
+    QTRY_VERIFY_WITH_TIMEOUT(lookedSoon, 30000);
+    QVERIFY(looked);
+    QVERIFY2(sentBy900.isEmpty(), sentBy900.toHex().constData());
+    QCOMPARE(sentBy1100, query); // one interval after the press
+    QVERIFY2(sentSoon.isEmpty(), sentSoon.toHex().constData());
+    QCOMPARE(f.module.readExactly(11, 30000), query); // and the next
 
     // A single refresh still goes out at once while auto refresh runs.
     f.click("pushButton_3");
-    QCOMPARE(f.module.readExactly(11, 300), dvs::commandFrame(dvs::kStatusQuery));
+    QCOMPARE(f.module.readAvailable(), query);
 
+    // A second press stops them: nothing by the time the next would have come.
     f.click("pushButton_2");
     QVERIFY(!f.button("pushButton_2")->isChecked());
-    QVERIFY(f.module.readFor(1500).isEmpty());
+    QVERIFY(f.module.readFor(1200).isEmpty());
 }
 
 void TestPanel::closingStopsAutoRefresh()
@@ -387,7 +404,7 @@ void TestPanel::parameterQueryFillsClampedSpinBoxes()
     QCOMPARE(f.spinBox("spinBox_2")->value(), 120);
     QCOMPARE(f.spinBox("spinBox_4")->value(), 90);
     // Showing set-points sends nothing back.
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 void TestPanel::pumpButtonsLatchAcrossReopen_data()
@@ -550,7 +567,7 @@ void TestPanel::debugLines()
 
 void TestPanel::lostDeviceReleasesThePanel()
 {
-    PanelFixture f;
+    PtyPanelFixture f;
     QVERIFY(f.openPort());
     f.click("pushButton_2");
     f.module.closeMaster();

@@ -164,7 +164,7 @@ void TestPanelHazards::typedSetPointIsSentExactlyOrNotAtAll()
     QCOMPARE(box->text(), typed);
 
     f.click(button.toUtf8().constData()); // the mouse takes the focus from the box
-    const QByteArray wire = f.module.readFor(200);
+    const QByteArray wire = f.module.readAvailable();
     if (sent < 0) {
         QVERIFY2(wire.isEmpty(), wire.toHex().constData());
         QCOMPARE(box->text(), typed); // still what was typed
@@ -189,7 +189,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12.7"));
     QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
     QCOMPARE(box->text(), QStringLiteral("12.7"));
     QVERIFY(box->isMarked());
 
@@ -204,7 +204,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     f.click("pushButton");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Enter);
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 
     // Opened again (after closing twice), Enter still sends the value once.
     QVERIFY(f.openPort());
@@ -212,7 +212,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     QVERIFY(f.openPort());
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Enter);
-    QCOMPARE(f.module.readFor(300), dvs::commandFrame(dvs::setPointCode(dvs::Device::Raman), 12));
+    QCOMPARE(f.module.readAvailable(), dvs::commandFrame(dvs::setPointCode(dvs::Device::Raman), 12));
 }
 
 void TestPanelHazards::stepsStillChangeTheValue()
@@ -260,7 +260,7 @@ void TestPanelHazards::commandButtonsWaitForAnOpenPort()
     QCOMPARE(f.button("pushButton_7")->text(), QStringLiteral("关泵"));
     f.click("pushButton_7");
     QVERIFY(f.button("pushButton_7")->isChecked());
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 // Another program reading the same device takes some of the bytes, so some
@@ -268,7 +268,7 @@ void TestPanelHazards::commandButtonsWaitForAnOpenPort()
 // answers that do reach the panel are shown.
 void TestPanelHazards::secondReaderOnTheLineKeepsThePortOpen()
 {
-    PanelFixture f;
+    PtyPanelFixture f;
     SecondReader other(f.module.devicePath());
     if (!other.isOpen())
         QSKIP("the device cannot be opened a second time here");
@@ -294,7 +294,7 @@ void TestPanelHazards::secondReaderOnTheLineKeepsThePortOpen()
 void TestPanelHazards::portListFollowsDevicesWhileClosed()
 {
     ReplugPath later;
-    PanelFixture f(QStringList {later.path()});
+    PtyPanelFixture f(QStringList {later.path()});
     dvs::PortComboBox *box = f.child<dvs::PortComboBox>("comboBox");
     QCOMPARE(box->findText(later.path()), -1);
     // The operator's choice: the first extra port.
@@ -320,7 +320,7 @@ void TestPanelHazards::portListFollowsDevicesWhileClosed()
 void TestPanelHazards::portListRestsWhileOpen()
 {
     ReplugPath later;
-    PanelFixture f(QStringList {later.path()});
+    PtyPanelFixture f(QStringList {later.path()});
     QVERIFY(f.openPort());
     PtyModule plugged;
     QVERIFY(later.plugInto(plugged));
@@ -337,7 +337,7 @@ void TestPanelHazards::replugReopensAndResumesAutoRefresh()
     ReplugPath device;
     auto first = std::make_unique<PtyModule>();
     QVERIFY(device.plugInto(*first));
-    PanelFixture f(device.path());
+    PtyPanelFixture f(device.path());
     QVERIFY(f.openPort());
     f.click("pushButton_7");
     QCOMPARE(first->readExactly(11), dvs::commandFrame(dvs::pumpOnCode(dvs::Device::Laser)));
@@ -370,7 +370,7 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
     auto first = std::make_unique<PtyModule>();
     QVERIFY(device.plugInto(*first));
     PtyModule other;
-    PanelFixture f(device.path() + QDir::listSeparator() + other.devicePath());
+    PtyPanelFixture f(device.path() + QDir::listSeparator() + other.devicePath());
     f.comboBox()->setCurrentIndex(f.comboBox()->findText(device.path()));
     f.click("pushButton");
     QVERIFY(f.button("pushButton")->isChecked());
@@ -452,7 +452,7 @@ void TestPanelHazards::openFailureSaysWhy_data()
 void TestPanelHazards::openFailureSaysWhy()
 {
     QFETCH(QString, cause);
-    PanelFixture f;
+    PtyPanelFixture f;
     const QString path = f.module.devicePath();
     QProcess holder;
     QString lockFile;
@@ -510,7 +510,7 @@ void TestPanelHazards::settingsRememberPortAndPlace()
 {
     PtyModule spare;
     {
-        PanelFixture f(QStringList {spare.devicePath()});
+        PtyPanelFixture f(QStringList {spare.devicePath()});
         f.comboBox()->setCurrentIndex(f.comboBox()->findText(f.module.devicePath()));
         f.click("pushButton");
         QVERIFY(f.button("pushButton")->isChecked());
@@ -519,7 +519,7 @@ void TestPanelHazards::settingsRememberPortAndPlace()
         const QPoint place = f.window->pos();
         // The next start: the port opened last is chosen, the window is where it was.
         const QString sep = QString(QDir::listSeparator());
-        PanelFixture next(spare.devicePath() + sep + f.module.devicePath());
+        PtyPanelFixture next(spare.devicePath() + sep + f.module.devicePath());
         QCOMPARE(next.comboBox()->currentText(), f.module.devicePath());
         QCOMPARE(next.window->pos(), place);
     }
