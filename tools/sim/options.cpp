@@ -80,17 +80,18 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
         if (!parseRamp(text, &r, error))
             return false;
         out->ramps.append(r);
-        out->replayPath = parser.value(replay);
-        out->speed = parser.value(speed).toDouble(&ok);
-        if (!ok || !(out->speed > 0) || out->speed > 1000) {
-            *error = QStringLiteral("--speed takes a number above 0, at most 1000");
-            return false;
-        }
-        if (out->pty == !out->portName.isEmpty()) {
-            *error = QStringLiteral("give exactly one of --pty and --port NAME");
-            return false;
-        }
-        return true;
     }
+    out->replayPath = parser.value(replay);
+    out->speed = parser.value(speed).toDouble(&ok);
+    if (!ok || !(out->speed > 0) || out->speed > 1000) {
+        *error = QStringLiteral("--speed takes a number above 0, at most 1000");
+        return false;
+    }
+    if (out->pty == !out->portName.isEmpty()) {
+        *error = QStringLiteral("give exactly one of --pty and --port NAME");
+        return false;
+    }
+    return true;
+}
 
 } // namespace sim
