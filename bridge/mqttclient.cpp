@@ -39,7 +39,7 @@ MqttClient::MqttClient(QObject *parent)
     m_miscTimer.setInterval(1000);
     connect(&m_miscTimer, &QTimer::timeout, this, [this] {
         if (m_mosq)
-            afterStep(mosquitto_loop_misc(m_mosq));
+            afterStep(step([this] { return mosquitto_loop_misc(m_mosq); }));
     });
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::attempt);
@@ -60,6 +60,14 @@ void MqttClient::start()
 
 void MqttClient::stop()
 {
+    if (m_inStep) {
+        // Inside one of the library's calls (a callback's receiver stops us):
+        // destroying the instance there would wait for a lock it holds.
+        m_running = false;
+        m_retryTimer.stop();
+        QMetaObject::invokeMethod(this, &MqttClient::stop, Qt::QueuedConnection);
+        return;
+    }
     m_running = false;
     m_retryTimer.stop();
     if (m_mosq && m_connected) {
@@ -174,15 +182,23 @@ void MqttClient::watchSocket()
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
         if (m_mosq)
-            afterStep(mosquitto_loop_read(m_mosq, 1));
+            afterStep(step([this] { return mosquitto_loop_read(m_mosq, 1); }));
     });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
         if (m_mosq)
-            afterStep(mosquitto_loop_write(m_mosq, 1));
+            afterStep(step([this] { return mosquitto_loop_write(m_mosq, 1); }));
     });
     updateWriteInterest();
     m_miscTimer.start();
+}
+
+int MqttClient::step(const std::function<int()> &call)
+{
+    m_inStep = true;
+    const int rc = call();
+    m_inStep = false;
+    return rc;
 }
 
 void MqttClient::afterStep(int rc)

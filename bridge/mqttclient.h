@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class QSocketNotifier;
 struct mosquitto;
 struct mosquitto_message;
@@ -117,6 +119,7 @@ private:
     void attempt();
     bool createInstance(QString *why);
     void watchSocket();
+    int step(const std::function<int()> &call); // a library call, with m_inStep set meanwhile
     void afterStep(int rc);
     void updateWriteInterest();
     void lose(Refusal why, const QString &reason);
@@ -133,6 +136,7 @@ private:
     QTimer m_connackTimer;
     bool m_running = false;
     bool m_connected = false;
+    bool m_inStep = false;
     int m_backoffMs = kFirstBackoffMs;
     QString m_lastError; // the library's last error line (OpenSSL's reason, for one)
     // Set by a callback inside a library step; acted on once the step has returned.

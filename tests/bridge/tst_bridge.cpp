@@ -451,6 +451,13 @@ void TestBridge::commandsOffByDefault()
     answer = op.command("m5", "query", "");
     QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 120);
     QVERIFY(!sim.output().contains(QLatin1String("set laser")));
+
+    // Stopped as a service manager stops it: "offline" published, exit 0.
+    bridge.process().terminate();
+    QVERIFY2(bridge.process().waitForFinished(20000), "the bridge did not end on SIGTERM");
+    QCOMPARE(bridge.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(bridge.process().exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m5", "status")), QByteArray("offline"), 10000);
 }
 
 // The broker stops for 20 s (SIGTERM, as a service manager stops it) and
