@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -151,7 +152,11 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kLeftAxisExtent);
 
     // Wall-clock time on every plot's bottom axis; only the lowest shows it.
-    auto *timeDraw = new QwtDateScaleDraw(Qt::LocalTime);
+    // Local time at a fixed offset from UTC, kept up to date by each redraw:
+    // in local time each of the axes' thousands of conversions a redraw asks
+    // the C library, which looks at /etc/localtime every time.
+    auto *timeDraw = new QwtDateScaleDraw(Qt::OffsetFromUTC);
+    timeDraw->setUtcOffset(m_utcOffsetSeconds);
     // Times of day only, in the same form in every language.
     timeDraw->setDateFormat(QwtDate::Millisecond, QStringLiteral("hh:mm:ss.zzz"));
     timeDraw->setDateFormat(QwtDate::Second, QStringLiteral("hh:mm:ss"));
@@ -159,12 +164,17 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     timeDraw->setDateFormat(QwtDate::Hour, QStringLiteral("hh:mm"));
     timeDraw->setDateFormat(QwtDate::Day, QStringLiteral("MM-dd hh:mm"));
     plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
-    plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
+    auto *timeEngine = new QwtDateScaleEngine(Qt::OffsetFromUTC);
+    timeEngine->setUtcOffset(m_utcOffsetSeconds);
+    plot->setAxisScaleEngine(QwtPlot::xBottom, timeEngine);
     plot->enableAxis(QwtPlot::xBottom, index == kPlotCount - 1);
 
     auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
     if (canvas) {
         canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
+        // A replot paints at once, so that a redraw's time on the clock is
+        // what it costs (the pacing of the redraws goes by it).
+        canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
         canvas->setPalette(QPalette(palette().color(QPalette::Base)));
     }
     auto *grid = new QwtPlotGrid;
@@ -299,7 +309,12 @@ void TrendWindow::sltTick()
     if (m_paused || m_zoomed || isMinimized() || !isVisible())
         return;
     viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
+    QElapsedTimer clock;
+    clock.start();
     redraw();
+    m_pacing.redrawTook(clock.nsecsElapsed());
+    if (m_timer.interval() != m_pacing.intervalMs())
+        m_timer.setInterval(m_pacing.intervalMs());
 }
 
 void TrendWindow::viewSpanEndingAt(qint64 endMs)
@@ -315,6 +330,7 @@ void TrendWindow::redraw()
     if (m_viewTo == 0)
         viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     ++m_redraws;
+    followUtcOffset(QDateTime::fromMSecsSinceEpoch(m_viewTo).offsetFromUtc());
     // A column per pixel: the finest the screen shows.
     m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);
     for (size_t i = 0; i < m_curves.size(); ++i)
@@ -329,6 +345,19 @@ void TrendWindow::redraw()
             m_zoomers[i]->setZoomBase(false);
     }
     alignCanvases();
+}
+
+// The time axes at the local offset from UTC of the view's end (which moves
+// with daylight saving time).
+void TrendWindow::followUtcOffset(int seconds)
+{
+    if (seconds == m_utcOffsetSeconds)
+        return;
+    m_utcOffsetSeconds = seconds;
+    for (QwtPlot *plot : m_plots) {
+        static_cast<QwtDateScaleDraw *>(plot->axisScaleDraw(QwtPlot::xBottom))->setUtcOffset(seconds);
+        static_cast<QwtDateScaleEngine *>(plot->axisScaleEngine(QwtPlot::xBottom))->setUtcOffset(seconds);
+    }
 }
 
 // The lowest plot's time labels reach past its canvas's right end, which
@@ -348,8 +377,8 @@ void TrendWindow::alignCanvases()
 // 10 min over 800 pixels is 0.75 s a column, so no more often than that.
 void TrendWindow::updateTimer()
 {
-    const qint64 perColumn = kSpansMs[m_span] / canvasWidth();
-    m_timer.setInterval(int(qMax<qint64>(kMinRedrawIntervalMs, perColumn)));
+    m_pacing.setColumnMs(kSpansMs[m_span] / canvasWidth());
+    m_timer.setInterval(m_pacing.intervalMs());
     if (isVisible() && !isMinimized())
         m_timer.start();
 }

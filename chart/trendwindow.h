@@ -4,6 +4,7 @@
 // from the history that the panel collects from its start.
 #pragma once
 
+#include <QDateTime>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "chart/redrawpacing.h"
 #include "chart/trendhistory.h"
 
 class QComboBox;
@@ -38,7 +40,7 @@ public:
     static constexpr int kDefaultSpan = 1;
     static constexpr int kPlotCount = 4;
     // The most pictures a second, whatever the span.
-    static constexpr int kMinRedrawIntervalMs = 100;
+    static constexpr int kMinRedrawIntervalMs = int(RedrawPacing::kMinIntervalMs);
 
     // A top-level window, also when given a parent (which then owns it, and
     // whose closing closes it).
@@ -87,6 +89,7 @@ private:
     void buildPlot(int index, QWidget *host);
     void updateTimer();
     void alignCanvases();
+    void followUtcOffset(int seconds);
     int canvasWidth() const;
     void viewSpanEndingAt(qint64 endMs);
 
@@ -99,11 +102,13 @@ private:
     std::array<QwtPlotCurve *, dvs::kStatusFieldCount> m_curves {};
     EnvelopeSeries m_series;
     QTimer m_timer;
+    RedrawPacing m_pacing;
     int m_span = kDefaultSpan;
     bool m_paused = false;
     bool m_zoomed = false;
     qint64 m_viewFrom = 0, m_viewTo = 0;
     qint64 m_redraws = 0;
+    int m_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
 };

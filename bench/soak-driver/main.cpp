@@ -96,21 +96,27 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Options beside the two numbers: --chart opens the trend chart (at its
-    // 10 min span), --record=FILE records to FILE and --limit-all judges every
+    // 10 min span; --chart=N at the span of index N of its list, 0 the
+    // shortest), --record=FILE records to FILE and --limit-all judges every
     // reading against all four limits (far outside what the module sends, so
     // that no alarm is raised), for the whole soak.
     QStringList args = app.arguments();
-    const bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    int chartSpan = -1;
     const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
-        if (args.at(i).startsWith(QLatin1String("--record=")))
+        if (args.at(i).startsWith(QLatin1String("--record="))) {
             recordPath = args.takeAt(i).mid(9);
+        } else if (args.at(i).startsWith(QLatin1String("--chart="))) {
+            chartSpan = args.takeAt(i).mid(8).toInt();
+            openChart = true;
+        }
     }
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE] [--limit-all]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--record=FILE] [--limit-all]");
     passOn = qInstallMessageHandler(countStatusFrames);
 
     dvs::Session session;
@@ -141,8 +147,15 @@ int main(int argc, char *argv[])
         [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
     PaintCounter logPaints;
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
-    if (openChart)
+    if (openChart) {
         QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
+        auto *spans = window.findChild<QComboBox *>(QStringLiteral("spanBox"));
+        if (chartSpan >= 0 && (!spans || chartSpan >= spans->count()))
+            return fail("no such span of the chart");
+        // As the operator picks it from the list.
+        if (chartSpan >= 0)
+            spans->activated(chartSpan);
+    }
     if (!recordPath.isEmpty())
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
     // The module floods once it has heard a command: one single refresh.

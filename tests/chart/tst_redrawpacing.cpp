@@ -1,0 +1,58 @@
+// The trend chart's redraw cadence: a pixel column's time, at most ten a
+// second, and no more than a thirtieth of the time spent redrawing.
+#include <QtTest>
+
+#include "chart/redrawpacing.h"
+
+class TestRedrawPacing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interval_data();
+    void interval();
+    void oneSlowRedrawDoesNotStallTheChart();
+};
+
+void TestRedrawPacing::interval_data()
+{
+    QTest::addColumn<qint64>("columnMs");
+    QTest::addColumn<QList<qint64>>("redrawsNs");
+    QTest::addColumn<int>("intervalMs");
+    const qint64 ms = 1'000'000;
+    // A 680-pixel canvas: a minute is 88 ms a column, ten minutes 882 ms, 8 h 42 s.
+    QTest::newRow("1 min, nothing measured yet") << qint64(88) << QList<qint64> {} << 100;
+    QTest::newRow("1 min, cheap redraws") << qint64(88) << QList<qint64> {1 * ms, 1 * ms} << 100;
+    QTest::newRow("1 min, 14.5 ms redraws") << qint64(88) << QList<qint64> {14'500'000, 14'500'000} << 435;
+    QTest::newRow("10 min, 14.5 ms redraws") << qint64(882) << QList<qint64> {14'500'000} << 882;
+    QTest::newRow("1 min, very slow redraws") << qint64(88) << QList<qint64> {500 * ms} << 2000;
+    QTest::newRow("8 h, very slow redraws") << qint64(42'352) << QList<qint64> {500 * ms} << 42'352;
+}
+
+void TestRedrawPacing::interval()
+{
+    QFETCH(qint64, columnMs);
+    QFETCH(QList<qint64>, redrawsNs);
+    QFETCH(int, intervalMs);
+    dvs::RedrawPacing pacing;
+    pacing.setColumnMs(columnMs);
+    for (qint64 ns : redrawsNs)
+        pacing.redrawTook(ns);
+    QCOMPARE(pacing.intervalMs(), intervalMs);
+}
+
+void TestRedrawPacing::oneSlowRedrawDoesNotStallTheChart()
+{
+    dvs::RedrawPacing pacing;
+    pacing.setColumnMs(88);
+    for (int i = 0; i < 20; ++i)
+        pacing.redrawTook(2'000'000);
+    pacing.redrawTook(100'000'000); // a hiccup of the machine
+    QCOMPARE(pacing.intervalMs(), (3 * 2 + 100) * 30 / 4);
+    for (int i = 0; i < 20; ++i)
+        pacing.redrawTook(2'000'000);
+    QCOMPARE(pacing.intervalMs(), 100);
+}
+
+QTEST_APPLESS_MAIN(TestRedrawPacing)
+#include "tst_redrawpacing.moc"
