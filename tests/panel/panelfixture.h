@@ -14,6 +14,7 @@
 #include "panel/setpointspinbox.h"
 #include "panel/widget.h"
 #include "tests/support/ptymodule.h"
+#include "uikit/messagetext.h"
 
 // The real window, built as the program builds it, with a module on the far
 // side of a pseudo-terminal, reached through the panel's extra-ports
@@ -69,7 +70,10 @@ public:
 
     // The non-modal box in which the panel tells what happened to its port; null before the first message.
     QMessageBox *notice() const { return window->findChild<QMessageBox *>(QStringLiteral("portNotice")); }
-    QString noticeText() const { return notice() && notice()->isVisible() ? notice()->text() : QString(); }
+    QString noticeText() const
+    {
+        return notice() && notice()->isVisible() ? dvs::plainMessage(notice()->text()) : QString();
+    }
 
     PtyModule module;
     dvs::Session session;

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "device/protocol.h"
+#include "panel/framelog.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/frames.h"
@@ -524,6 +525,7 @@ void TestPanel::logShowsOnlyTheLatestFrameFromItsStart()
 
 void TestPanel::debugLines()
 {
+    dvs::showFrameLines(); // off unless asked for (tst_framelog)
     PanelFixture f;
     QVERIFY(f.openPort());
     capturedDebug.clear();
@@ -546,6 +548,7 @@ void TestPanel::debugLines()
     QCOMPARE(afterStatus, QStringList({QStringLiteral("探测edfa电流 123.4"), QStringLiteral("脉冲edfa温度 25.3")}));
     QCOMPARE(afterParameters, QStringList({QString::fromLatin1(parameters.toHex())}));
     QCOMPARE(afterUnknown, afterStatus.size() + afterParameters.size());
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestPanel::lostDeviceReleasesThePanel()

@@ -60,6 +60,7 @@ private slots:
     void recordsFramesBetweenTwoPresses();
     void proposesATimedNameAndRemembersTheFolder();
     void cancelLeavesEverythingAsItWas();
+    void folderWhereRecordingCouldNotStartIsNotRemembered();
     void unwritableFileReleasesTheButtonAndWarns();
     void writeFailingMidwayStopsWithRowsIntact();
     void lostDeviceDoesNotStopTheRecording();
@@ -142,6 +143,29 @@ void TestRecording::cancelLeavesEverythingAsItWas()
     QVERIFY(!QSettings().contains(QStringLiteral("recorder/lastFolder")));
     QVERIFY(!QFileInfo::exists(chooser.offered.first()));
     QVERIFY(!f.window->findChild<QMessageBox *>());
+}
+
+// A folder that exists but where the file cannot be made (here the name is
+// taken by a folder; a read-only folder for a user) is not proposed again:
+// the folder of the last recording that started is.
+void TestRecording::folderWhereRecordingCouldNotStartIsNotRemembered()
+{
+    QTemporaryDir started, refused;
+    QVERIFY(QDir(refused.path()).mkdir(QStringLiteral("taken.csv")));
+    Chooser chooser {started.filePath("run.csv"), {}};
+    PanelFixture f(QString(), chooser.answering());
+    f.click("recordButton");
+    QVERIFY(f.button("recordButton")->isChecked());
+    f.click("recordButton");
+    chooser.answer = refused.filePath("taken.csv");
+    f.click("recordButton");
+    QVERIFY(!f.button("recordButton")->isChecked());
+    QTRY_VERIFY(warningBox(f));
+    warningBox(f)->close();
+    chooser.answer.clear();
+    f.click("recordButton");
+    QCOMPARE(chooser.offered.size(), 3);
+    QCOMPARE(QFileInfo(chooser.offered.last()).absolutePath(), QFileInfo(started.path()).absoluteFilePath());
 }
 
 void TestRecording::unwritableFileReleasesTheButtonAndWarns()
