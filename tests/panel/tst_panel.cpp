@@ -228,8 +228,8 @@ void TestPanel::failedOpeningWarnsAndReleasesTheButton()
         if (!box)
             return;
         title = box->windowTitle();
-        text = box->text();
-        reason = box->informativeText();
+        text = dvs::plainMessage(box->text());
+        reason = dvs::plainMessage(box->informativeText());
         buttons = box->standardButtons();
         okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();

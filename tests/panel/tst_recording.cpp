@@ -176,7 +176,7 @@ void TestRecording::unwritableFileReleasesTheButtonAndWarns()
     QVERIFY(!f.button("recordButton")->isChecked());
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
     QTRY_VERIFY(warningBox(f));
-    const QString text = warningBox(f)->text();
+    const QString text = dvs::plainMessage(warningBox(f)->text());
     QCOMPARE(warningBox(f)->icon(), QMessageBox::Warning);
     QVERIFY2(text.contains(QDir::toNativeSeparators(chooser.answer)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("No such file"), Qt::CaseInsensitive), qPrintable(text));
@@ -202,7 +202,7 @@ void TestRecording::writeFailingMidwayStopsWithRowsIntact()
 
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
     QTRY_VERIFY(warningBox(f));
-    const QString text = warningBox(f)->text();
+    const QString text = dvs::plainMessage(warningBox(f)->text());
     QCOMPARE(warningBox(f)->icon(), QMessageBox::Warning);
     QVERIFY2(text.contains(chooser.answer) && text.contains(QStringLiteral("too large"), Qt::CaseInsensitive),
         qPrintable(text));
