@@ -172,24 +172,12 @@ bool AlarmJournal::openFor(const QDate &day)
     return true;
 }
 
-// The whole of bytes or nothing: a write that stops short is cut back to the
-// last whole row.
 bool AlarmJournal::writeOut(const QByteArray &bytes)
 {
-    const qint64 before = m_file.size();
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            m_error = m_file.errorString();
-            if (done > 0)
-                m_file.resize(before);
-            m_file.close(); // opened again (and checked) at the next try
-            return false;
-        }
-        done += written;
-    }
-    return true;
+    if (appendWhole(m_file, bytes, m_file.size(), &m_error))
+        return true;
+    m_file.close(); // opened again (and checked) at the next try
+    return false;
 }
 
 void AlarmJournal::fail(const QString &reason)

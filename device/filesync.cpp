@@ -1,5 +1,7 @@
 #include "device/filesync.h"
 
+#include <QByteArray>
+
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -27,6 +29,23 @@ bool syncToMedium(QFile &file, QString *error)
         return true;
     *error = qt_error_string(errno);
     return false;
+}
+
+bool appendWhole(QFile &file, const QByteArray &bytes, qint64 committedSize, QString *error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        // A short count carries no reason; the next write returns the error.
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *error = file.errorString();
+            if (done > 0)
+                file.resize(committedSize);
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 } // namespace dvs

@@ -1,5 +1,6 @@
-// Pushing a file's written rows from the OS to the medium, for the files that
-// promise to lose at most their last second (the recorder's, the alarm journal).
+// Appending rows to a file and pushing them from the OS to the medium, for the
+// files that promise whole rows and to lose at most their last second (the
+// recorder's, the capture's, the alarm journal).
 #pragma once
 
 #include <QFile>
@@ -12,5 +13,10 @@ namespace dvs {
 // pipe to another program, a device) has its rows with the reader already:
 // true. On failure, *error says why.
 bool syncToMedium(QFile &file, QString *error);
+
+// Writes the whole of `bytes` or nothing: a write that stops short (a full
+// disk) is cut back to `committedSize`, the size the file had after its last
+// whole row, where the file system lets it. On failure, *error says why.
+bool appendWhole(QFile &file, const QByteArray &bytes, qint64 committedSize, QString *error);
 
 } // namespace dvs

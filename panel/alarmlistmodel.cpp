@@ -50,7 +50,7 @@ QVariant AlarmListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ForegroundRole && index.column() == State) {
         if (!dvs::isActive(s.state) && !dvs::isUnacknowledged(s.state))
             return QVariant();
-        return QBrush(dvs::severity(s.level) == dvs::AlarmSeverity::Alarm ? QColor(255, 80, 80) : QColor(255, 191, 0));
+        return QBrush(dvs::severity(s.level) == dvs::AlarmSeverity::Alarm ? QColor(190, 0, 0) : QColor(150, 95, 0));
     }
     if (role != Qt::DisplayRole)
         return QVariant();

@@ -9,14 +9,16 @@
 
 namespace dvs {
 
-// Amber and red that read on the dark theme; filled while unacknowledged.
+// Filled amber and red while unacknowledged; once acknowledged, text in a
+// dark amber and a dark red that keep a contrast of 4.5:1 on the panel's
+// light background (bright amber text there is barely legible).
 const char AlarmMarker::kAlarmStyleRules[] =
-    "QLabel[alarm=\"warning\"] { color: rgb(255, 191, 0); }\n"
-    "QLabel[alarm=\"alarm\"] { color: rgb(255, 80, 80); }\n"
+    "QLabel[alarm=\"warning\"] { color: rgb(150, 95, 0); }\n"
+    "QLabel[alarm=\"alarm\"] { color: rgb(190, 0, 0); }\n"
     "QLabel[alarm=\"warning-new\"] { color: black; background-color: rgb(255, 191, 0); }\n"
     "QLabel[alarm=\"alarm-new\"] { color: white; background-color: rgb(210, 0, 0); }\n"
-    "QPushButton[alarm=\"warning-new\"] { color: black; background-color: rgb(255, 191, 0); }\n"
-    "QPushButton[alarm=\"alarm-new\"] { color: white; background-color: rgb(210, 0, 0); }\n";
+    "QPushButton[alarm=\"warning-new\"] { color: black; background: rgb(255, 191, 0); }\n"
+    "QPushButton[alarm=\"alarm-new\"] { color: white; background: rgb(210, 0, 0); }\n";
 
 namespace {
 

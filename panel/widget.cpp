@@ -86,6 +86,12 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     m_limitsPath = parts.limitsPath;
     // The value labels' colours; the stale marking's own style sheet goes over them.
     ui->groupBox->setStyleSheet(QString::fromLatin1(dvs::AlarmMarker::kAlarmStyleRules));
+    // The alarm button sits outside that box: it takes the rules beside its own
+    // colour, which they override while an alarm is unacknowledged.
+    // Its own declarations go in a rule of their own: a sheet that mixes bare
+    // declarations with rules is not read at all.
+    ui->alarmButton->setStyleSheet(QStringLiteral("QPushButton { %1 }\n").arg(ui->alarmButton->styleSheet()) +
+        QString::fromLatin1(dvs::AlarmMarker::kAlarmStyleRules));
     QVector<QLabel *> labels(dvs::kStatusFieldCount);
     for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
         labels[int(display.field)] = ui->*display.label;

@@ -2,13 +2,8 @@
 
 #include <QDateTime>
 
-#include <cerrno>
-
 #include "device/cmdserver.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include "device/filesync.h"
 
 namespace dvs {
 
@@ -82,25 +77,15 @@ void CaptureWriter::flush()
     m_flushTimer.stop();
     if (!isCapturing() || m_buffer.isEmpty())
         return;
-    // The whole buffer or nothing: a write that stops short is cut back to
-    // the last whole line, so that what stays reads as a capture.
-    const qint64 written = m_file.write(m_buffer);
-    if (written != m_buffer.size()) {
-        m_error = m_file.errorString();
-        if (written > 0)
-            m_file.resize(m_committed);
+    // The whole buffer or nothing, so that what stays reads as a capture.
+    if (!appendWhole(m_file, m_buffer, m_committed, &m_error)) {
         fail();
         return;
     }
-    m_committed += written;
+    m_committed += m_buffer.size();
     m_buffer.clear();
-#ifdef Q_OS_UNIX
-    // A file that cannot be synced (a pipe, a device) has its lines with the reader already.
-    if (::fsync(m_file.handle()) != 0 && errno != EINVAL) {
-        m_error = qt_error_string(errno);
+    if (!syncToMedium(m_file, &m_error))
         fail();
-    }
-#endif
 }
 
 void CaptureWriter::fail()

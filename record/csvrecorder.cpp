@@ -93,23 +93,11 @@ void CsvRecorder::flush()
         fail();
 }
 
-// The whole of bytes or nothing: a write that stops short is cut back to the
-// last whole row, where the file system lets it.
 bool CsvRecorder::writeOut(const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        // A short count carries no reason; the next write returns the error.
-        const qint64 written = m_file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            m_error = m_file.errorString();
-            if (done > 0)
-                m_file.resize(m_committed);
-            return false;
-        }
-        done += written;
-    }
-    m_committed += done;
+    if (!appendWhole(m_file, bytes, m_committed, &m_error))
+        return false;
+    m_committed += bytes.size();
     return true;
 }
 

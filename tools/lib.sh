@@ -67,7 +67,7 @@ dvs_start_sim() {
 # the form's natural size (1041 × 427, the same under every locale).
 declare -A dvs_panel_points=(
   [portList]="57 329" [open]="150 329" [autoRefresh]="236 329" [refresh]="322 329"
-  [params]="408 329" [trend]="581 329"
+  [params]="408 329" [trend]="581 329" [alarms]="667 329"
   [laserPump]="459 243" [ramanPump]="459 276" [probePump]="953 243" [pulsePump]="953 276"
 )
 

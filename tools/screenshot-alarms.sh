@@ -57,3 +57,9 @@ list=$(xdotool search --sync --onlyvisible --name "报警列表" | tail -n1)
 xdotool windowmove --sync "$list" 0 480
 sleep 0.5
 shot "$list" list.png
+# The list's "报警限值…" button, at its bottom right.
+xdotool mousemove --window "$list" 708 295 click 1
+editor=$(xdotool search --sync --onlyvisible --name "报警限值" | tail -n1)
+xdotool windowmove --sync "$editor" 0 0
+sleep 0.5
+shot "$editor" limits.png

@@ -19,7 +19,8 @@ forms=("$@")
 [ ${#forms[@]} -eq 0 ] && forms=(clean garbage split)
 build=$DVS_BUILD_DIR
 # DVS_SOAK_OPTIONS passes the driver's options: "--chart" keeps the trend chart
-# open, "--record=FILE" records to FILE (its row count is printed).
+# open, "--record=FILE" records to FILE (its row count is printed),
+# "--limit-all" puts all four limits on every reading.
 read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500
 cpu_target=5
@@ -53,7 +54,7 @@ soak() {
   local pty=$dvs_sim_pty
   [ $started -eq 1 ] || { echo "soak: the simulator gave no device"; cat "$work/sim.out"; return 2; }
 
-  DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen \
+  DVS_EXTRA_PORTS=$pty QT_QPA_PLATFORM=offscreen XDG_DATA_HOME=$work \
     "${pin[@]}" "$driver" $((seconds + 30)) "$drain_ms" "${driver_options[@]}" >"$work/driver.out" 2>"$work/driver.err" &
   driver_pid=$!
   sleep "$seconds"

@@ -15,7 +15,7 @@ rm -rf "$dir"
 mkdir -p "$dir/qt/translations"
 cp /usr/share/qt5/translations/*_zh_CN.qm "$dir/qt/translations/"
 
-cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=OFF -DDVS_QT_TRANSLATIONS="$PWD/$dir/qt/translations" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=OFF -DDVS_INSTALL_SERVICE=OFF -DDVS_QT_TRANSLATIONS="$PWD/$dir/qt/translations" >/dev/null
 if grep -E '^DVS_[A-Z_]+:(FILE)?PATH=' "$dir/CMakeCache.txt" | grep -E '=/usr/share/(fonts|qt5)'; then
   echo "windows-check: FAIL: a bundled asset still comes from a Debian path" >&2
   exit 1

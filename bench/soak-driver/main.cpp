@@ -22,6 +22,7 @@
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
+#include "alarms/alarmengine.h"
 #include "app/session.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
@@ -95,9 +96,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Options beside the two numbers: --chart opens the trend chart (at its
-    // 10 min span) and --record=FILE records to FILE, for the whole soak.
+    // 10 min span), --record=FILE records to FILE and --limit-all judges every
+    // reading against all four limits (far outside what the module sends, so
+    // that no alarm is raised), for the whole soak.
     QStringList args = app.arguments();
     const bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
         if (args.at(i).startsWith(QLatin1String("--record=")))
@@ -106,10 +110,16 @@ int main(int argc, char *argv[])
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE] [--limit-all]");
     passOn = qInstallMessageHandler(countStatusFrames);
 
     dvs::Session session;
+    if (limitAll) {
+        dvs::AlarmLimits limits {};
+        for (dvs::ReadingLimits &l : limits)
+            l = {-900, -800, 800, 900, 1, 1, 1, false};
+        session.alarms()->setLimits(limits);
+    }
     dvs::PanelParts parts = session.panelParts();
     parts.choosePath = [&recordPath](QWidget *, const QString &) { return recordPath; };
     Widget window(parts);

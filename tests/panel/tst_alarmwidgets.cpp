@@ -1,7 +1,11 @@
 // The alarm parts of the window on their own, over an engine with a stepped
 // clock: the value labels' look and tool tip, the alarm button's count, the
 // alarm list and its actions, the limits editor's checks and its saving.
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +25,20 @@
 #include "panel/limitseditor.h"
 
 namespace {
+
+// WCAG's contrast ratio of two colours (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The panel's background, under its theme.
+const QColor kPanelBackground(255, 252, 244);
 
 const int kLaserTemperature = int(dvs::StatusField::LaserTemperature);
 const int kRamanPower = int(dvs::StatusField::RamanPower);
@@ -114,6 +132,12 @@ void TestAlarmWidgets::labelsAndButtonFollowTheStates()
     e.engine.acknowledge(kLaserTemperature);
     QCOMPARE(laser->property("alarm").toString(), QStringLiteral("warning"));
     QCOMPARE(alarmButton.property("alarm").toString(), QString());
+    // An acknowledged warning is amber text that still reads on the panel.
+    window.setStyleSheet(QString::fromLatin1(dvs::AlarmMarker::kAlarmStyleRules));
+    laser->ensurePolished();
+    const QColor acknowledgedInk = laser->palette().color(QPalette::WindowText);
+    QVERIFY2(acknowledgedInk.red() > acknowledgedInk.blue() + 100, qPrintable(acknowledgedInk.name()));
+    QVERIFY2(contrast(acknowledgedInk, kPanelBackground) >= 4.5, qPrintable(acknowledgedInk.name()));
 
     e.sample(2000, 72, -1);
     QCOMPARE(laser->property("alarm").toString(), QStringLiteral("alarm-new"));
@@ -149,6 +173,12 @@ void TestAlarmWidgets::listShowsRaisedAlarmsAndActsOnThem()
     QCOMPARE(column(model, dvs::AlarmListModel::Limit), (QStringList {"低限 0 dbm", "高限 60 ℃"}));
     QCOMPARE(column(model, dvs::AlarmListModel::ValueAtRaising), (QStringList {"-0.50 dbm", "61.3 ℃"}));
     QCOMPARE(column(model, dvs::AlarmListModel::State), (QStringList {"报警未确认", "报警未确认"}));
+    // The state's colour reads on the list's white rows.
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QColor ink =
+            model->index(row, dvs::AlarmListModel::State).data(Qt::ForegroundRole).value<QBrush>().color();
+        QVERIFY2(contrast(ink, Qt::white) >= 4.5, qPrintable(ink.name()));
+    }
 
     QPushButton *acknowledge = button(&dialog, QStringLiteral("确认"));
     QPushButton *acknowledgeAll = button(&dialog, QStringLiteral("全部确认"));

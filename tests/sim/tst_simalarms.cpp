@@ -12,6 +12,7 @@
 #include "panel/widget.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +25,9 @@
 namespace {
 
 const int kLaserTemperature = int(dvs::StatusField::LaserTemperature);
+
+// The colour a button is filled with, beside its left edge.
+QColor fillOf(QWidget *button) { return button->grab().toImage().pixelColor(4, button->height() / 2); }
 
 QString readAll(const QString &path)
 {
@@ -108,6 +112,10 @@ void TstSimAlarms::rampAcrossTheLimits()
     QCOMPARE(alarmButton->text(), QStringLiteral("报警 1"));
     QTRY_COMPARE_WITH_TIMEOUT(label->property("alarm").toString(), QStringLiteral("alarm-new"), 15000);
     QCOMPARE(alarmButton->property("alarm").toString(), QStringLiteral("alarm-new"));
+    // The button itself turns red, not only its property.
+    const QColor pressing = fillOf(alarmButton);
+    QVERIFY2(
+        pressing.red() > pressing.green() + 80 && pressing.red() > pressing.blue() + 80, qPrintable(pressing.name()));
 
     QTest::mouseClick(alarmButton, Qt::LeftButton);
     auto *list = window->findChild<dvs::AlarmListDialog *>();
@@ -134,6 +142,8 @@ void TstSimAlarms::rampAcrossTheLimits()
     QCOMPARE(label->property("alarm").toString(), QStringLiteral("alarm"));
     QCOMPARE(alarmButton->property("alarm").toString(), QString());
     QCOMPARE(alarmButton->text(), QStringLiteral("报警 1"));
+    // Acknowledged, it looks like the buttons beside it again.
+    QCOMPARE(fillOf(alarmButton), fillOf(child<QPushButton>("trendButton")));
 
     // Every transition is in the journal, with the operator's acknowledgement.
     session->journal()->flush();
