@@ -149,16 +149,17 @@ void Bridge::onDisconnected(MqttClient::Refusal why, const QString &reason)
 {
     if (m_stopping)
         return;
-    const bool fatal = why == MqttClient::Refusal::Certificate || why == MqttClient::Refusal::NotAuthorised ||
-        why == MqttClient::Refusal::Configuration;
+    const bool fatal = why == MqttClient::Refusal::Certificate || why == MqttClient::Refusal::ClientCertificate ||
+        why == MqttClient::Refusal::NotAuthorised || why == MqttClient::Refusal::Configuration;
     const QString broker = QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
     if (fatal && !m_everConnected) {
         // Nothing will change by trying again; the service manager shows the reason.
         std::fprintf(stderr, "dvs-bridge: %s: %s\n", qPrintable(broker), qPrintable(reason));
         m_client->stop();
         emit finished(why == MqttClient::Refusal::Certificate ? kExitProtocol
-                : why == MqttClient::Refusal::NotAuthorised   ? kExitNoPermission
-                                                              : kExitConfig);
+                : why == MqttClient::Refusal::NotAuthorised || why == MqttClient::Refusal::ClientCertificate
+                ? kExitNoPermission
+                : kExitConfig);
         return;
     }
     if (reason != m_lastDisconnectReason)

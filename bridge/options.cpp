@@ -35,9 +35,10 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "are dropped beyond that, and their number published on .../dropped).\n"
                             "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
-                            "certificate is not signed by the CA; 77 the broker refused the user name or\n"
-                            "password, or a file cannot be read; 78 a configuration file is missing or\n"
-                            "readable by others, or the limits file cannot be read or makes no sense.\n"
+                            "certificate is not signed by the CA; 77 the broker refused the user name,\n"
+                            "the password or the client certificate, or a file cannot be read; 78 a\n"
+                            "configuration file is missing or readable by others, or the limits file\n"
+                            "cannot be read or makes no sense.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";

@@ -193,6 +193,8 @@ private slots:
     void deniedPublishIsLoggedAsRefused();
     void refusedConnections_data();
     void refusedConnections();
+    void clientCertificate_data();
+    void clientCertificate();
 
 private:
     std::unique_ptr<TestBroker> m_broker;
@@ -616,6 +618,47 @@ void TestBridge::refusedConnections()
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
     QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
     QCOMPARE(bridge.process().exitCode(), status);
+    QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
+}
+
+// A listener that wants a client certificate signed by its CA: the bridge
+// with one (--cert, --key) connects; without one, or with one of another CA,
+// it is refused, says why and ends with its status.
+void TestBridge::clientCertificate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status"); // 0: connects
+    QTest::addColumn<QString>("says");
+    const QStringList broker {
+        QStringLiteral("--broker"), QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->clientCertPort())};
+    const auto pair = [&](const QString &name) {
+        return QStringList {QStringLiteral("--cert"), m_broker->path(name + QStringLiteral(".crt")),
+            QStringLiteral("--key"), m_broker->path(name + QStringLiteral(".key"))};
+    };
+    QTest::newRow("the CA's client certificate")
+        << broker + pair(QStringLiteral("client")) << 0
+        << QStringLiteral("connected to 127.0.0.1:%1").arg(m_broker->clientCertPort());
+    QTest::newRow("no client certificate")
+        << broker << kExitNoPermission
+        << QStringLiteral("the broker refused the client certificate: it wants one signed by its CA (--cert, --key)");
+    QTest::newRow("a certificate of another CA")
+        << broker + pair(QStringLiteral("other-client")) << kExitNoPermission
+        << QStringLiteral("the broker refused the client certificate %1").arg(m_broker->path("other-client.crt"));
+}
+
+void TestBridge::clientCertificate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    SimProcess sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
+    if (status == 0) {
+        QTRY_VERIFY2_WITH_TIMEOUT(bridge.output().contains(says), qPrintable(bridge.output()), 20000);
+        bridge.process().terminate();
+    }
+    QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
+    QVERIFY2(bridge.process().exitCode() == status, qPrintable(bridge.output()));
     QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
 }
 
