@@ -1,5 +1,8 @@
 #include "bridge/bridge.h"
 
+#include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
+#include "alarms/alarmjson.h"
 #include "bridge/commandrequest.h"
 #include "bridge/exitstatus.h"
 #include "bridge/modulelink.h"
@@ -23,13 +26,16 @@ const QString kOnline = QStringLiteral("online"), kOffline = QStringLiteral("off
 
 } // namespace
 
-Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, QObject *parent)
+Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, const AlarmLimits &limits, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_client(new MqttClient(this))
     , m_queue(new OutgoingQueue(m_client, options.queueLimit, this))
     , m_module(new ModuleLink(
           options.port, options.listen ? 0 : options.intervalMs, options.timeoutMs, options.retries, this))
+    , m_alarms(new AlarmEngine(this))
+    , m_journal(new AlarmJournal(
+          options.journalFolder.isEmpty() ? AlarmJournal::defaultFolder() : options.journalFolder, this))
 {
     MqttSettings s;
     s.host = options.broker.host;
@@ -69,15 +75,26 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, QOb
                                         .arg(m_queue->limit());
     });
 
+    // The alarms judge every status frame; the module's no-data alarm stands
+    // while the module is lost (its port gone, or no answer after the retries).
+    m_alarms->setLimits(limits);
+    m_journal->watch(m_alarms);
+    connect(m_module, &ModuleLink::statusReceived, m_alarms, &AlarmEngine::evaluate);
+    connect(m_alarms, &AlarmEngine::transition, this, &Bridge::onAlarmTransition);
+    connect(m_journal, &AlarmJournal::failed, this,
+        [](const QString &reason) { qWarning().noquote() << QStringLiteral("the journal: %1").arg(reason); });
+
     connect(m_module, &ModuleLink::statusReceived, this, &Bridge::onStatus);
     connect(m_module, &ModuleLink::setPointsReceived, this, &Bridge::onSetPoints);
     connect(m_module, &ModuleLink::answering, this, [this] {
         qInfo().noquote() << QStringLiteral("%1: the module answers").arg(m_options.port);
+        m_alarms->setPortLost(false);
         publishStatus();
     });
     connect(m_module, &ModuleLink::silent, this, [this](const QString &reason) {
         qWarning().noquote() << QStringLiteral("%1: module lost: %2").arg(m_options.port, reason);
         flushReadings();
+        m_alarms->setPortLost(true);
         publishStatus();
     });
 
@@ -123,6 +140,7 @@ void Bridge::onConnected()
             m_options.listen ? 0 : m_options.intervalMs, m_options.commands));
     if (m_haveSetPoints)
         publishRetained(QStringLiteral("setpoints"), setPointsPayload(m_setPoints));
+    publishActiveAlarms();
     publishDropped();
     m_client->subscribe(m_options.topicBase() + QStringLiteral("cmd/+"), 1);
 }
@@ -131,16 +149,17 @@ void Bridge::onDisconnected(MqttClient::Refusal why, const QString &reason)
 {
     if (m_stopping)
         return;
-    const bool fatal = why == MqttClient::Refusal::Certificate || why == MqttClient::Refusal::NotAuthorised ||
-        why == MqttClient::Refusal::Configuration;
+    const bool fatal = why == MqttClient::Refusal::Certificate || why == MqttClient::Refusal::ClientCertificate ||
+        why == MqttClient::Refusal::NotAuthorised || why == MqttClient::Refusal::Configuration;
     const QString broker = QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
     if (fatal && !m_everConnected) {
         // Nothing will change by trying again; the service manager shows the reason.
         std::fprintf(stderr, "dvs-bridge: %s: %s\n", qPrintable(broker), qPrintable(reason));
         m_client->stop();
         emit finished(why == MqttClient::Refusal::Certificate ? kExitProtocol
-                : why == MqttClient::Refusal::NotAuthorised   ? kExitNoPermission
-                                                              : kExitConfig);
+                : why == MqttClient::Refusal::NotAuthorised || why == MqttClient::Refusal::ClientCertificate
+                ? kExitNoPermission
+                : kExitConfig);
         return;
     }
     if (reason != m_lastDisconnectReason)
@@ -202,6 +221,21 @@ void Bridge::flushReadings()
     m_queue->enqueue(
         m_options.topicBase() + QStringLiteral("readings"), m_window.payload(++m_sequence, m_options.rateMs != 0));
     m_window.clear();
+}
+
+// A transition must arrive, in order with the readings around it: it waits
+// in the queue with them while the broker is away. The retained list is only
+// ever the latest, published again on every connection.
+void Bridge::onAlarmTransition(const AlarmTransition &transition)
+{
+    m_queue->enqueue(m_options.topicBase() + QStringLiteral("alarms"), compact(transitionJson(transition)));
+    publishActiveAlarms();
+}
+
+void Bridge::publishActiveAlarms()
+{
+    publishRetained(
+        QStringLiteral("alarms/active"), compact(activeAlarmsJson(*m_alarms, QDateTime::currentDateTimeUtc())));
 }
 
 void Bridge::onSetPoints(const ParameterSample &sample)
@@ -272,6 +306,7 @@ void Bridge::record(
     qInfo().noquote() << QStringLiteral("command from %1: %2: %3%4")
                              .arg(user, what, result,
                                  reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+    m_journal->recordCommand(user, what, reason.isEmpty() ? result : QStringLiteral("%1: %2").arg(result, reason));
     if (result == QLatin1String("refused"))
         reply(request, result, what, reason);
 }

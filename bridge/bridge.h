@@ -1,10 +1,12 @@
 // One module on the broker: the composition of the module link, the MQTT
-// client and the queue of messages that must arrive. It publishes the
-// retained status, meta and set-points on every connection, the readings
-// (a window of frames per message, or every frame), and answers remote
-// commands on the requester's response topic.
+// client, the queue of messages that must arrive, the alarm engine and its
+// journal. It publishes the retained status, meta, set-points and active
+// alarms on every connection, the readings (a window of frames per message,
+// or every frame) and every alarm transition, answers remote commands on the
+// requester's response topic and journals them.
 #pragma once
 
+#include "alarms/alarmlimits.h"
 #include "bridge/credentials.h"
 #include "bridge/mqttclient.h"
 #include "bridge/options.h"
@@ -15,6 +17,9 @@
 
 namespace dvs {
 
+class AlarmEngine;
+class AlarmJournal;
+struct AlarmTransition;
 class ModuleLink;
 class OutgoingQueue;
 struct CommandRequest;
@@ -24,7 +29,8 @@ class Bridge : public QObject
     Q_OBJECT
 
 public:
-    Bridge(const BridgeOptions &options, const Credentials &credentials, QObject *parent = nullptr);
+    Bridge(const BridgeOptions &options, const Credentials &credentials, const AlarmLimits &limits,
+        QObject *parent = nullptr);
 
     void start();
     // Publishes "offline", waits briefly for the broker to take it, then
@@ -50,11 +56,15 @@ private:
     void record(const MqttMessage &request, const QString &user, const QString &what, const QString &result,
         const QString &reason);
     void publishDropped();
+    void onAlarmTransition(const AlarmTransition &transition);
+    void publishActiveAlarms();
 
     BridgeOptions m_options;
     MqttClient *m_client;
     OutgoingQueue *m_queue;
     ModuleLink *m_module;
+    AlarmEngine *m_alarms;
+    AlarmJournal *m_journal;
     ReadingsWindow m_window;
     QTimer m_windowTimer;
     qint64 m_windowStartMs = -1;

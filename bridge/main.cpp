@@ -1,6 +1,7 @@
 // dvs-bridge: one DVS module on an MQTT 5 broker. Runs until SIGTERM or
 // Ctrl+C (a service: dvs-bridge@PORT.service), publishing the module's
 // readings and state and carrying out the remote commands it is allowed to.
+#include "alarms/limitsfile.h"
 #include "bridge/bridge.h"
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
@@ -32,7 +33,19 @@ int main(int argc, char *argv[])
         }
     }
 
-    dvs::Bridge bridge(options, credentials);
+    // The limits the panel and dvs-ctl judge by; a file named on the command
+    // line or in the configuration must exist.
+    dvs::AlarmLimits limits {};
+    {
+        const bool named = !options.limitsFile.isEmpty();
+        QString reason;
+        if (!dvs::readLimitsFile(named ? options.limitsFile : dvs::defaultLimitsPath(), named, &limits, &reason)) {
+            std::fprintf(stderr, "dvs-bridge: %s\n", qPrintable(reason));
+            return dvs::kExitConfig;
+        }
+    }
+
+    dvs::Bridge bridge(options, credentials, limits);
     dvs::StopSignals stopSignals;
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &bridge, &dvs::Bridge::stop);
     QObject::connect(&bridge, &dvs::Bridge::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);

@@ -162,9 +162,27 @@ void MqttClient::attempt()
 // The handshake ends inside the connect call when the TCP connection is
 // made at once, else in a later read or write step: either way a failed
 // verification is told as such.
+//
+// Under TLS 1.3 a broker that wants a client certificate (and got none, or one
+// its CA did not sign) says so with an alert after the handshake seemed done,
+// when the client has already sent CONNECT: the connection "closes", and only
+// the alert in the library's log tells that trying again is no use.
 bool MqttClient::loseOverTls(int rc)
 {
     const bool verify = m_lastError.contains(QLatin1String("certificate verify failed"));
+    bool clientRefused = false;
+    for (const char *alert :
+        {"alert certificate required", "alert unknown ca", "alert bad certificate", "alert certificate unknown",
+            "alert certificate expired", "alert certificate revoked", "alert unsupported certificate"})
+        clientRefused = clientRefused || m_lastError.contains(QLatin1String(alert));
+    if (clientRefused) {
+        lose(Refusal::ClientCertificate,
+            QStringLiteral("the broker refused the client certificate%1 (%2)")
+                .arg(m_settings.certFile.isEmpty() ? QStringLiteral(": it wants one signed by its CA (--cert, --key)")
+                                                   : QStringLiteral(" %1").arg(m_settings.certFile),
+                    m_lastError));
+        return true;
+    }
     if (rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_TLS_HANDSHAKE && !verify)
         return false;
     lose(verify ? Refusal::Certificate : Refusal::Configuration,

@@ -72,11 +72,12 @@ public:
     // Why an attempt to connect ended.
     enum class Refusal {
         None,
-        Unreachable,   // no TCP connection (refused, no route, time-out): worth trying again
-        Certificate,   // TLS: the broker's certificate does not verify against the CA
-        NotAuthorised, // CONNACK: bad user name or password, or not authorised
-        OtherConnack,  // CONNACK with another reason code
-        Configuration, // the CA, certificate or key could not be used
+        Unreachable,       // no TCP connection (refused, no route, time-out): worth trying again
+        Certificate,       // TLS: the broker's certificate does not verify against the CA
+        ClientCertificate, // TLS: the broker wants a client certificate, or refused ours
+        NotAuthorised,     // CONNACK: bad user name or password, or not authorised
+        OtherConnack,      // CONNACK with another reason code
+        Configuration,     // the CA, certificate or key could not be used
     };
     Q_ENUM(Refusal)
 

@@ -35,9 +35,10 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "are dropped beyond that, and their number published on .../dropped).\n"
                             "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
-                            "certificate is not signed by the CA; 77 the broker refused the user name or\n"
-                            "password, or a file cannot be read; 78 a configuration file is missing or\n"
-                            "readable by others.\n"
+                            "certificate is not signed by the CA; 77 the broker refused the user name,\n"
+                            "the password or the client certificate, or a file cannot be read; 78 a\n"
+                            "configuration file is missing or readable by others, or the limits file\n"
+                            "cannot be read or makes no sense.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
@@ -147,6 +148,14 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         QStringLiteral("cert"), QStringLiteral("The bridge's own client certificate (PEM)."), QStringLiteral("FILE"));
     const QCommandLineOption key(
         QStringLiteral("key"), QStringLiteral("The client certificate's private key (PEM)."), QStringLiteral("FILE"));
+    const QCommandLineOption limits(QStringLiteral("limits"),
+        QStringLiteral("The alarm limits, published on alarms and alarms/active (default: the panel's, "
+                       "~/.config/dvs/limits.json)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption journal(QStringLiteral("journal"),
+        QStringLiteral("Folder of the journal of the alarms and the remote commands, a CSV file a day "
+                       "(default ~/.local/share/dvs/journal)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption rate(QStringLiteral("rate"),
         QStringLiteral("Seconds between readings messages, each with the latest values and every "
                        "reading's minimum and maximum since the last; \"full\": a message per "
@@ -166,8 +175,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S"));
     const QCommandLineOption retries(
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N"));
-    parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, rate, interval,
-        listen, commands, insecure, queue, timeout, retries});
+    parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
+        rate, interval, listen, commands, insecure, queue, timeout, retries});
 
     if (!parser.parse(arguments))
         return usage(parser.errorText());
@@ -222,6 +231,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     out->caFile = value(ca);
     out->certFile = value(cert);
     out->keyFile = value(key);
+    out->limitsFile = value(limits);
+    out->journalFolder = value(journal);
     for (const auto &[o, name] :
         {std::pair {&port, "--port"}, {&broker, "--broker"}, {&site, "--site"}, {&module, "--module"}}) {
         if (value(*o).isEmpty())

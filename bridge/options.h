@@ -24,7 +24,9 @@ struct BridgeOptions {
     QString caFile;
     QString certFile;
     QString keyFile;
-    int rateMs = 1000; // 0: every frame
+    QString limitsFile;    // empty: the limits file shared with the panel and dvs-ctl
+    QString journalFolder; // empty: the alarm journal's usual folder
+    int rateMs = 1000;     // 0: every frame
     int intervalMs = 1000;
     bool listen = false;
     bool commands = false;

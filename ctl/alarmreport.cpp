@@ -1,12 +1,11 @@
 #include "ctl/alarmreport.h"
 
+#include "alarms/alarmjson.h"
+
 #include "device/isotime.h"
 #include "device/readingtable.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 namespace ctl {
 
@@ -127,19 +126,7 @@ QString humanTransition(const dvs::AlarmTransition &t)
 
 QString jsonTransition(const dvs::AlarmTransition &t)
 {
-    QJsonObject object {{QStringLiteral("time"), dvs::isoTime(t.time, dvs::IsoZone::Utc)},
-        {QStringLiteral("alarm"), QLatin1String(dvs::alarmKey(t.alarm))},
-        {QStringLiteral("event"), QLatin1String(dvs::eventName(t.event))},
-        {QStringLiteral("level"), QLatin1String(dvs::levelName(t.level))},
-        {QStringLiteral("state"), QLatin1String(dvs::stateName(t.state))}};
-    if (!std::isnan(t.limit))
-        object.insert(QStringLiteral("limit"), t.limit);
-    if (!std::isnan(t.value)) {
-        const bool reading = t.alarm >= 0 && t.alarm < dvs::kStatusFieldCount;
-        object.insert(
-            QStringLiteral("value"), reading ? dvs::fixedNumber(dvs::kReadings[t.alarm], t.value).toDouble() : t.value);
-    }
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    return QString::fromUtf8(QJsonDocument(dvs::transitionJson(t)).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
 } // namespace ctl

@@ -71,7 +71,9 @@ TestBroker::TestBroker(const QStringList &modules)
             {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path("server.csr"),
                 QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"), path("ca.key"),
                 QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), path("server.crt"), QStringLiteral("-days"),
-                QStringLiteral("2"), QStringLiteral("-extfile"), path("server.ext")}))
+                QStringLiteral("2"), QStringLiteral("-extfile"), path("server.ext")}) ||
+        !makeClientCertificate(QStringLiteral("client"), caFile(), path("ca.key")) ||
+        !makeClientCertificate(QStringLiteral("other-client"), otherCaFile(), path("other-ca.key")))
         return;
 
     QByteArray acl = "# The operator may command every module and read everything.\n"
@@ -115,6 +117,9 @@ TestBroker::TestBroker(const QStringList &modules)
     m_tlsPort = freeLoopbackPort();
     while (m_tlsPort == m_plainPort)
         m_tlsPort = freeLoopbackPort();
+    m_clientCertPort = freeLoopbackPort();
+    while (m_clientCertPort == m_plainPort || m_clientCertPort == m_tlsPort)
+        m_clientCertPort = freeLoopbackPort();
     const QString config = QStringLiteral("per_listener_settings false\n"
                                           "allow_anonymous false\n"
                                           "password_file %1\n"
@@ -125,11 +130,15 @@ TestBroker::TestBroker(const QStringList &modules)
                                           "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                                           "listener %4 127.0.0.1\n"
                                           "listener %5 127.0.0.1\n"
-                                          "cafile %6\ncertfile %7\nkeyfile %8\n")
+                                          "cafile %6\ncertfile %7\nkeyfile %8\n"
+                                          "listener %9 127.0.0.1\n"
+                                          "cafile %6\ncertfile %7\nkeyfile %8\n"
+                                          "require_certificate true\n")
                                .arg(path("passwd"), path("acl"), path("db"))
                                .arg(m_plainPort)
                                .arg(m_tlsPort)
-                               .arg(caFile(), path("server.crt"), path("server.key"));
+                               .arg(caFile(), path("server.crt"), path("server.key"))
+                               .arg(m_clientCertPort);
     if (!writeFile(QStringLiteral("mosquitto.conf"), config.toUtf8()))
         return;
     QFile::setPermissions(
@@ -150,6 +159,21 @@ bool TestBroker::run(const QString &program, const QStringList &arguments)
         return false;
     }
     return true;
+}
+
+// A client certificate with its key, signed by the given CA.
+bool TestBroker::makeClientCertificate(const QString &name, const QString &ca, const QString &caKey)
+{
+    return run(QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   path(name + QStringLiteral(".key")), QStringLiteral("-out"), path(name + QStringLiteral(".csr")),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
+        run(QStringLiteral("openssl"),
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path(name + QStringLiteral(".csr")),
+                QStringLiteral("-CA"), ca, QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-out"), path(name + QStringLiteral(".crt")), QStringLiteral("-days"),
+                QStringLiteral("2")});
 }
 
 bool TestBroker::writeFile(const QString &name, const QByteArray &contents)
@@ -173,7 +197,7 @@ bool TestBroker::start()
     // Listening once both ports take a connection.
     QElapsedTimer t;
     t.start();
-    for (int port : {m_plainPort, m_tlsPort}) {
+    for (int port : {m_plainPort, m_tlsPort, m_clientCertPort}) {
         while (!listens(port)) {
             if (t.elapsed() > 20000 || m_process.state() == QProcess::NotRunning)
                 return false;

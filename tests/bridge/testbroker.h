@@ -1,6 +1,8 @@
 // A real Mosquitto for the bridge's tests, on free loopback ports: a plain
-// listener and a TLS one (a CA and a server certificate for 127.0.0.1 made
-// with openssl, and a second CA that signed nothing of it), no anonymous
+// listener, a TLS one (a CA and a server certificate for 127.0.0.1 made
+// with openssl, and a second CA that signed nothing of it) and a TLS one that
+// wants a client certificate signed by the CA (one made for the clients, and
+// one that the second CA signed), no anonymous
 // clients, a password file made with mosquitto_passwd and an ACL in which
 // each module's bridge writes only its own topics and reads only its own
 // cmd/, the operator writes cmd/ and the viewer only reads. Persistence is
@@ -31,8 +33,10 @@ public:
 
     int plainPort() const { return m_plainPort; }
     int tlsPort() const { return m_tlsPort; }
+    int clientCertPort() const { return m_clientCertPort; } // TLS, a client certificate required
     QString caFile() const { return path(QStringLiteral("ca.crt")); }
     QString otherCaFile() const { return path(QStringLiteral("other-ca.crt")); }
+
     QString dir() const { return m_dir.path(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -43,11 +47,13 @@ public:
 private:
     bool run(const QString &program, const QStringList &arguments);
     bool writeFile(const QString &name, const QByteArray &contents);
+    bool makeClientCertificate(const QString &name, const QString &ca, const QString &caKey);
 
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_plainPort = 0;
     int m_tlsPort = 0;
+    int m_clientCertPort = 0;
     bool m_ready = false;
     QString m_error;
     QString m_log;

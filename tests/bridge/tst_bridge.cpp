@@ -7,6 +7,7 @@
 #include "device/readingtable.h"
 #include "testbroker.h"
 #include "tests/support/ptymodule.h"
+#include "tests/support/simprocess.h"
 #include "tools/sim/modulestate.h"
 
 #include <QDir>
@@ -27,6 +28,19 @@ namespace {
 constexpr int kExitUsage = 64, kExitProtocol = 76, kExitNoPermission = 77, kExitConfig = 78;
 
 QJsonObject json(const QByteArray &payload) { return QJsonDocument::fromJson(payload).object(); }
+
+// Every row of the journal's files in `folder`, oldest day first.
+QStringList journalRows(const QString &folder)
+{
+    QStringList rows;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("alarms-*.csv")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            rows += QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    return rows;
+}
 
 QString topic(const QString &module, const QString &sub)
 {
@@ -112,45 +126,6 @@ private:
     int m_correlation = 0;
 };
 
-// The simulated module on a new pseudo-terminal; everything it printed (a line per command).
-class Simulator
-{
-public:
-    Simulator()
-    {
-        m_process.start(QStringLiteral(SIM_PROGRAM), {QStringLiteral("--pty")});
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(5000))
-                return;
-        }
-        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    ~Simulator() { stop(); }
-    QString device() const { return m_device; }
-    QString output()
-    {
-        m_log += QString::fromLocal8Bit(m_process.readAll());
-        return m_log;
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-        output();
-    }
-
-private:
-    QProcess m_process;
-    QString m_device;
-    QString m_log;
-};
-
 // dvs-bridge itself.
 class BridgeProcess
 {
@@ -161,6 +136,11 @@ public:
         const QString config = broker->path(QStringLiteral("empty.conf"));
         QFile(config).open(QIODevice::WriteOnly);
         const QString login = user.isEmpty() ? QStringLiteral("bridge-") + module : user;
+        // The limits and the journal of the test, never the user's.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), broker->path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), broker->path(QStringLiteral("data")));
+        m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral(BRIDGE_PROGRAM),
             QStringList {QStringLiteral("--port"), port, QStringLiteral("--broker"),
@@ -207,11 +187,14 @@ private slots:
     void moduleLostAndBack();
     void commandsAppliedOrRefused();
     void commandsOffByDefault();
+    void alarmsAsTheyHappen();
     void brokerRestartLosesNoReading();
     void overflowDropsOldestAndSaysSo();
     void deniedPublishIsLoggedAsRefused();
     void refusedConnections_data();
     void refusedConnections();
+    void clientCertificate_data();
+    void clientCertificate();
 
 private:
     std::unique_ptr<TestBroker> m_broker;
@@ -219,9 +202,9 @@ private:
 
 void TestBridge::initTestCase()
 {
-    m_broker = std::make_unique<TestBroker>(
-        QStringList {QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4"),
-            QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"), QStringLiteral("m8")});
+    m_broker = std::make_unique<TestBroker>(QStringList {QStringLiteral("m1"), QStringLiteral("m2"),
+        QStringLiteral("m3"), QStringLiteral("m4"), QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"),
+        QStringLiteral("m8"), QStringLiteral("m10")});
     QVERIFY2(m_broker->isReady(), qPrintable(m_broker->setupError()));
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
 }
@@ -232,7 +215,7 @@ void TestBridge::cleanupTestCase() { m_broker.reset(); }
 // and its set-points; a bridge killed outright leaves "offline" behind.
 void TestBridge::retainedStateAndLastWill()
 {
-    Simulator sim;
+    SimProcess sim;
     QVERIFY(!sim.device().isEmpty());
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m1"), sim.device());
     {
@@ -376,7 +359,7 @@ void TestBridge::moduleLostAndBack()
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(viewer.waitConnected());
     const QString link = m_broker->path(QStringLiteral("module-m3"));
-    auto sim = std::make_unique<Simulator>();
+    auto sim = std::make_unique<SimProcess>();
     QVERIFY(QFile::link(sim->device(), link));
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m3"), link);
     QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("online"), 20000);
@@ -385,7 +368,7 @@ void TestBridge::moduleLostAndBack()
     QFile::remove(link);
     QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("module-lost"), 20000);
 
-    sim = std::make_unique<Simulator>();
+    sim = std::make_unique<SimProcess>();
     QVERIFY(QFile::link(sim->device(), link));
     QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m3", "status")), QByteArray("online"), 20000);
     const int before = viewer.on(topic("m3", "readings")).size();
@@ -395,8 +378,10 @@ void TestBridge::moduleLostAndBack()
 
 void TestBridge::commandsAppliedOrRefused()
 {
-    Simulator sim;
-    BridgeProcess bridge(m_broker.get(), QStringLiteral("m4"), sim.device(), {QStringLiteral("--commands")});
+    SimProcess sim;
+    const QString journal = m_broker->path(QStringLiteral("journal-m4"));
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m4"), sim.device(),
+        {QStringLiteral("--commands"), QStringLiteral("--journal"), journal});
     Client op(m_broker.get(), QStringLiteral("operator"));
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(op.waitConnected());
@@ -437,11 +422,30 @@ void TestBridge::commandsAppliedOrRefused()
         qPrintable(bridge.output()));
     QVERIFY(bridge.output().contains(
         QLatin1String(R"(command from operator: cmd/set {"device":"laser","mA":181}: refused)")));
+
+    // The journal holds every command that reached the bridge: who, what,
+    // how it ended. The viewer's never reached it.
+    const auto rowsWith = [&](const QString &what, const QString &outcome) {
+        QStringList rows;
+        for (const QString &row : journalRows(journal)) {
+            if (row.contains(QStringLiteral(",command,%1,command,,,%2").arg(what, outcome)) &&
+                row.endsWith(QLatin1String(",,operator")))
+                rows << row;
+        }
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith(QStringLiteral("set laser 150"), QStringLiteral("applied")).size(), 1, 10000);
+    // Both fields as CSV quotes them.
+    const QString outOfRange = QStringLiteral(R"("cmd/set {""device"":""laser"",""mA"":181}")");
+    const QString refused = QStringLiteral(R"("refused: ""mA"" must be a whole number from 0 to 180)");
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith(outOfRange, refused).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWith(QStringLiteral("pump raman on"), QStringLiteral("applied")).size(), 1, 10000);
+    QVERIFY2(journalRows(journal).filter(QStringLiteral("170")).isEmpty(), qPrintable(journalRows(journal).join('\n')));
 }
 
 void TestBridge::commandsOffByDefault()
 {
-    Simulator sim;
+    SimProcess sim;
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m5"), sim.device());
     Client op(m_broker.get(), QStringLiteral("operator"));
     QVERIFY(op.waitConnected());
@@ -460,12 +464,64 @@ void TestBridge::commandsOffByDefault()
     QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m5", "status")), QByteArray("offline"), 10000);
 }
 
+// The laser temperature ramps across the limit of the limits file: the
+// transition arrives on alarms as it happens and stands in the journal, and
+// a dashboard that connects afterwards finds the alarm in the retained
+// alarms/active.
+void TestBridge::alarmsAsTheyHappen()
+{
+    const QString limits = m_broker->path(QStringLiteral("limits-m10.json"));
+    {
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60}}})");
+    }
+    const QString journal = m_broker->path(QStringLiteral("journal-m10"));
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    // Beyond 60 a second after the start, held at 65 from two seconds on.
+    SimProcess sim({QStringLiteral("--ramp"), QStringLiteral("laser_temperature_C:55:65:2")});
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m10"), sim.device(),
+        {QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m10", "alarms")).isEmpty(), 30000);
+    const QJsonObject raised = json(viewer.on(topic("m10", "alarms")).first().payload);
+    QCOMPARE(raised.value("alarm").toString(), QStringLiteral("laser_temperature_C"));
+    QCOMPARE(raised.value("event").toString(), QStringLiteral("raised"));
+    QCOMPARE(raised.value("level").toString(), QStringLiteral("hi"));
+    QCOMPARE(raised.value("state").toString(), QStringLiteral("active_unacknowledged"));
+    QCOMPARE(raised.value("limit").toDouble(), 60.0);
+    QVERIFY2(raised.value("value").toDouble() > 60 && raised.value("value").toDouble() <= 65,
+        viewer.on(topic("m10", "alarms")).first().payload.constData());
+    QVERIFY(!viewer.on(topic("m10", "alarms")).first().retained);
+
+    Client dashboard(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(dashboard.waitConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!dashboard.on(topic("m10", "alarms/active")).isEmpty(), 10000);
+    const dvs::MqttMessage active = dashboard.on(topic("m10", "alarms/active")).first();
+    QVERIFY(active.retained);
+    const QJsonArray alarms = json(active.payload).value("alarms").toArray();
+    QCOMPARE(alarms.size(), 1);
+    const QJsonObject alarm = alarms.first().toObject();
+    QCOMPARE(alarm.value("alarm").toString(), QStringLiteral("laser_temperature_C"));
+    QCOMPARE(alarm.value("level").toString(), QStringLiteral("hi"));
+    QCOMPARE(alarm.value("severity").toString(), QStringLiteral("warning"));
+    QCOMPARE(alarm.value("value").toDouble(), raised.value("value").toDouble());
+
+    QTRY_COMPARE_WITH_TIMEOUT(journalRows(journal).filter(QStringLiteral(",laser_temperature_C,")).size(), 1, 10000);
+    QVERIFY2(journalRows(journal)
+                 .filter(QStringLiteral(",laser_temperature_C,"))
+                 .first()
+                 .contains(QLatin1String(",raised,hi,60,")),
+        qPrintable(journalRows(journal).join('\n')));
+}
+
 // The broker stops for 20 s (SIGTERM, as a service manager stops it) and
 // starts again. A historian with a persistent session sees every readings
 // message, in order: those published meanwhile were kept by the bridge.
 void TestBridge::brokerRestartLosesNoReading()
 {
-    Simulator sim;
+    SimProcess sim;
     Client historian(m_broker.get(), QStringLiteral("viewer"), 600);
     QVERIFY(historian.waitConnected());
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m6"), sim.device());
@@ -493,7 +549,7 @@ void TestBridge::brokerRestartLosesNoReading()
 // broker is back.
 void TestBridge::overflowDropsOldestAndSaysSo()
 {
-    Simulator sim;
+    SimProcess sim;
     Client historian(m_broker.get(), QStringLiteral("viewer"), 600);
     QVERIFY(historian.waitConnected());
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m7"), sim.device(),
@@ -523,7 +579,7 @@ void TestBridge::overflowDropsOldestAndSaysSo()
 // publishes under MQTT 5 with reason code 135, and the bridge says so.
 void TestBridge::deniedPublishIsLoggedAsRefused()
 {
-    Simulator sim;
+    SimProcess sim;
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m9"), sim.device(), {}, QStringLiteral("bridge-m8"));
     QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String(
                                  "the broker refused a message on dvs/plant/m9/readings (reason code 135")),
@@ -557,11 +613,52 @@ void TestBridge::refusedConnections()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, says);
-    Simulator sim;
+    SimProcess sim;
     // Given after the fixture's, these options win.
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
     QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
     QCOMPARE(bridge.process().exitCode(), status);
+    QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
+}
+
+// A listener that wants a client certificate signed by its CA: the bridge
+// with one (--cert, --key) connects; without one, or with one of another CA,
+// it is refused, says why and ends with its status.
+void TestBridge::clientCertificate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status"); // 0: connects
+    QTest::addColumn<QString>("says");
+    const QStringList broker {
+        QStringLiteral("--broker"), QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->clientCertPort())};
+    const auto pair = [&](const QString &name) {
+        return QStringList {QStringLiteral("--cert"), m_broker->path(name + QStringLiteral(".crt")),
+            QStringLiteral("--key"), m_broker->path(name + QStringLiteral(".key"))};
+    };
+    QTest::newRow("the CA's client certificate")
+        << broker + pair(QStringLiteral("client")) << 0
+        << QStringLiteral("connected to 127.0.0.1:%1").arg(m_broker->clientCertPort());
+    QTest::newRow("no client certificate")
+        << broker << kExitNoPermission
+        << QStringLiteral("the broker refused the client certificate: it wants one signed by its CA (--cert, --key)");
+    QTest::newRow("a certificate of another CA")
+        << broker + pair(QStringLiteral("other-client")) << kExitNoPermission
+        << QStringLiteral("the broker refused the client certificate %1").arg(m_broker->path("other-client.crt"));
+}
+
+void TestBridge::clientCertificate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    SimProcess sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m8"), sim.device(), arguments);
+    if (status == 0) {
+        QTRY_VERIFY2_WITH_TIMEOUT(bridge.output().contains(says), qPrintable(bridge.output()), 20000);
+        bridge.process().terminate();
+    }
+    QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
+    QVERIFY2(bridge.process().exitCode() == status, qPrintable(bridge.output()));
     QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
 }
 

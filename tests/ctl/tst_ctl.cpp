@@ -3,7 +3,9 @@
 // exit status, and the failures a test station must be able to tell apart.
 #include "device/readingtable.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/programrun.h"
 #include "tests/support/ser2netserver.h"
+#include "tests/support/simprocess.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,81 +28,27 @@ namespace {
 
 constexpr int kExitUsage = 64, kExitUnavailable = 69, kExitIoError = 74, kExitNoAnswer = 75, kExitNoPermission = 77;
 
-// The simulated module, started with --pty and these arguments.
-class Simulator
-{
-public:
-    explicit Simulator(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(SIM_PROGRAM), QStringList {"--pty"} + arguments);
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(5000))
-                return;
-        }
-        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    ~Simulator() { stop(); }
+using Run = ProgramRun;
 
-    QString device() const { return m_device; }
-    // Stops it (SIGTERM) and returns all it printed: a line per command, then its summary.
-    QString stop()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-        m_log += QString::fromLocal8Bit(m_process.readAll());
-        return m_log;
-    }
-
-private:
-    QProcess m_process;
-    QString m_device;
-    QString m_log;
-};
-
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-    qint64 elapsedMs = 0;
-};
-
-void startCtl(QProcess *process, const QStringList &arguments, const QStringList &environment = {})
+// The user's environment, without a default port, with these NAME=VALUE pairs.
+QProcessEnvironment ctlEnvironment(const QStringList &environment)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DVS_PORT"));
     for (const QString &pair : environment)
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    process->setProcessEnvironment(env);
+    return env;
+}
+
+void startCtl(QProcess *process, const QStringList &arguments, const QStringList &environment = {})
+{
+    process->setProcessEnvironment(ctlEnvironment(environment));
     process->start(QStringLiteral(CTL_PROGRAM), arguments);
 }
 
 Run runCtl(const QStringList &arguments, const QStringList &environment = {})
 {
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    startCtl(&process, arguments, environment);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.elapsedMs = clock.elapsed();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString describe(const Run &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
+    return runProgram(QStringLiteral(CTL_PROGRAM), arguments, ctlEnvironment(environment));
 }
 
 QStringList readingKeys()
@@ -315,9 +263,9 @@ void TstCtl::commands()
     QFETCH(QString, simLog);
 
     const bool withSimulator = sim != QStringList {"none"};
-    std::unique_ptr<Simulator> module;
+    std::unique_ptr<SimProcess> module;
     if (withSimulator) {
-        module = std::make_unique<Simulator>(sim);
+        module = std::make_unique<SimProcess>(sim);
         QVERIFY(module->device().startsWith("/dev/pts/"));
         if (!arguments.contains("-p"))
             arguments = QStringList {"-p", module->device()} + arguments;
@@ -357,7 +305,7 @@ void TstCtl::helpForEveryCommand()
 // pump is on.
 void TstCtl::jsonAgreesWithTheSimulator()
 {
-    Simulator module({});
+    SimProcess module;
     const QStringList env {"DVS_PORT=" + module.device()};
     QCOMPARE(runCtl({"set", "laser", "150"}, env).exitCode, 0);
     QCOMPARE(runCtl({"set", "raman", "1100", "--no-verify"}, env).exitCode, 0);
@@ -388,7 +336,7 @@ void TstCtl::jsonAgreesWithTheSimulator()
 
 void TstCtl::csvHeaderAndRows()
 {
-    Simulator module({});
+    SimProcess module;
     QTemporaryDir dir;
     const QString path = dir.filePath("run.csv");
     const Run run = runCtl({"-p", module.device(), "watch", "--count", "3", "--interval", "0.1", "--csv", path});
@@ -406,7 +354,7 @@ void TstCtl::csvHeaderAndRows()
 // timeout × (retries + 1), and the module has heard every try.
 void TstCtl::silentModuleGivesUpAfterTheRetries()
 {
-    Simulator module({"--silent"});
+    SimProcess module({"--silent"});
     const Run run = runCtl({"-p", module.device(), "status", "--timeout", "0.3", "--retries", "2"});
     QVERIFY2(run.exitCode == kExitNoAnswer, qPrintable(describe(run)));
     QVERIFY2(run.err.contains("no answer to the status query (3 tries, 0.3 s each)"), qPrintable(run.err));
@@ -423,7 +371,7 @@ void TstCtl::silentModuleGivesUpAfterTheRetries()
 
 void TstCtl::vanishingModuleEndsWatchWithRowsIntact()
 {
-    Simulator module({"--vanish-after", "1"});
+    SimProcess module({"--vanish-after", "1"});
     QTemporaryDir dir;
     const QString path = dir.filePath("run.csv");
     const Run run = runCtl({"-p", module.device(), "watch", "--interval", "0.1", "--csv", path});
@@ -437,7 +385,7 @@ void TstCtl::vanishingModuleEndsWatchWithRowsIntact()
 // SIGTERM ends it with 0 and every row whole.
 void TstCtl::stopSignalCompletesTheCsv()
 {
-    Simulator module({});
+    SimProcess module;
     QTemporaryDir dir;
     const QString path = dir.filePath("run.csv");
     QProcess watch;
@@ -457,7 +405,7 @@ void TstCtl::stopSignalCompletesTheCsv()
 // is only heard. Its log shows that one command and no other.
 void TstCtl::listenTakesEveryFrameUnasked()
 {
-    Simulator module({"--flood"});
+    SimProcess module({"--flood"});
     QCOMPARE(runCtl({"-p", module.device(), "pump", "raman", "on"}).exitCode, 0);
     const Run run = runCtl({"-p", module.device(), "watch", "--listen", "--count", "50", "--json"});
     QVERIFY2(run.exitCode == 0, qPrintable(describe(run)));
@@ -493,7 +441,7 @@ void TstCtl::lostOutputEndsWith74()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, toFile);
-    Simulator module({});
+    SimProcess module;
     QTemporaryDir dir;
     QProcess process;
     // The file holds 4 KiB already and may grow by 8 bytes: the program's
@@ -522,7 +470,7 @@ void TstCtl::lostOutputEndsWith74()
 
 void TstCtl::portHeldByAnotherProgram()
 {
-    Simulator module({});
+    SimProcess module;
     QSerialPort holder(module.device());
     QVERIFY(holder.open(QIODevice::ReadWrite));
     const Run run = runCtl({"-p", module.device(), "status"});
@@ -567,7 +515,7 @@ void TstCtl::permissionDeniedAdvisesSafely()
     const group *g = ::getgrnam(qPrintable(groupName));
     if (!g)
         QSKIP("no such group here");
-    Simulator module({});
+    SimProcess module;
     const QByteArray device = QFile::encodeName(module.device());
     QCOMPARE(::chown(device.constData(), 0, g->gr_gid), 0);
     QCOMPARE(::chmod(device.constData(), mode), 0);
@@ -591,7 +539,7 @@ void TstCtl::captureReplaysAsTheModule()
 {
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("session.cap"));
-    Simulator live({});
+    SimProcess live;
     const Run watched =
         runCtl({"-p", live.device(), "capture", capture, "--count", "2", "--interval", "0.1", "--json"});
     QVERIFY2(watched.exitCode == 0, qPrintable(describe(watched)));
@@ -615,7 +563,7 @@ void TstCtl::captureReplaysAsTheModule()
     QVERIFY2(fromFile.exitCode == 0, qPrintable(describe(fromFile)));
     QCOMPARE(firstReading(fromFile), first);
 
-    Simulator replaying({"--replay", capture});
+    SimProcess replaying({"--replay", capture});
     QVERIFY(replaying.device().startsWith("/dev/pts/"));
     const Run fromSimulator = runCtl({"-p", replaying.device(), "status", "--json"});
     QVERIFY2(fromSimulator.exitCode == 0, qPrintable(describe(fromSimulator)));
@@ -627,7 +575,7 @@ void TstCtl::networkPortThroughSer2Net()
 {
     if (!Ser2NetServer::isInstalled())
         QSKIP("ser2net is not installed (tools/setup.sh installs it)");
-    Simulator module({});
+    SimProcess module;
     Ser2NetServer server(module.device());
     QVERIFY2(server.start(), qPrintable(server.log()));
     const Run status = runCtl({"-p", server.portName(), "status"});

@@ -3,6 +3,8 @@
 // limits file the test writes; and the verdict over several samples, on its own.
 #include "ctl/alarmreport.h"
 #include "device/readingtable.h"
+#include "tests/support/programrun.h"
+#include "tests/support/simprocess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,64 +17,16 @@ namespace {
 
 constexpr int kExitConfig = 78;
 
-// The simulated module on a pseudo-terminal, with these arguments.
-class Simulator
-{
-public:
-    explicit Simulator(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(SIM_PROGRAM), QStringList {"--pty", "--quiet"} + arguments);
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(5000))
-                return;
-        }
-        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    ~Simulator()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    QString device() const { return m_device; }
-
-private:
-    QProcess m_process;
-    QString m_device;
-};
-
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = ProgramRun;
 
 // dvs-ctl with the user's configuration in `configHome`, so that the
 // machine's own limits file never takes part.
 Run runCtl(const QStringList &arguments, const QString &configHome)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DVS_PORT"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CTL_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString describe(const Run &run)
-{
-    return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(run.exitCode).arg(run.out, run.err);
+    return runProgram(QStringLiteral(CTL_PROGRAM), arguments, env);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -170,10 +124,10 @@ void TstCtlCheck::check()
     QStringList simArguments;
     for (const QString &ramp : ramps)
         simArguments << (ramp.startsWith(QLatin1String("--")) ? QStringList {ramp} : QStringList {"--ramp", ramp});
-    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<SimProcess> sim;
     QString port = QStringLiteral("/dev/nonexistent-dvs");
     if (ramps != QStringList {"none"}) {
-        sim = std::make_unique<Simulator>(simArguments);
+        sim = std::make_unique<SimProcess>(QStringList {"--quiet"} + simArguments);
         QVERIFY(!sim->device().isEmpty());
         port = sim->device();
     }
@@ -196,7 +150,7 @@ void TstCtlCheck::check()
 
 void TstCtlCheck::perfdataOfAllNineteenReadings()
 {
-    Simulator sim({"--ramp", "laser_temperature_C:61.2:61.2:0", "--ramp", "laser_power_dBm:-5:-5:0"});
+    SimProcess sim({"--quiet", "--ramp", "laser_temperature_C:61.2:61.2:0", "--ramp", "laser_power_dBm:-5:-5:0"});
     QVERIFY(!sim.device().isEmpty());
     const QString limitsPath = m_dir.filePath(QStringLiteral("perf.json"));
     QVERIFY(writeFile(limitsPath, limitsJson(R"("laser_temperature_C": {"lo": 10, "hi": 60, "hihi": 70},
@@ -220,7 +174,7 @@ void TstCtlCheck::perfdataOfAllNineteenReadings()
 
 void TstCtlCheck::defaultLimitsFileIsTheSharedOne()
 {
-    Simulator sim({"--ramp", "laser_temperature_C:61.2:61.2:0"});
+    SimProcess sim({"--quiet", "--ramp", "laser_temperature_C:61.2:61.2:0"});
     QVERIFY(!sim.device().isEmpty());
     const QString home = m_dir.filePath(QStringLiteral("config-home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/dvs")));
@@ -267,7 +221,7 @@ void TstCtlCheck::verdictWantsEverySampleBeyond()
 
 void TstCtlCheck::watchPrintsTransitions()
 {
-    Simulator sim({"--ramp", "laser_temperature_C:61.2:61.2:0"});
+    SimProcess sim({"--quiet", "--ramp", "laser_temperature_C:61.2:61.2:0"});
     QVERIFY(!sim.device().isEmpty());
     const QString limitsPath = m_dir.filePath(QStringLiteral("watch.json"));
     QVERIFY(writeFile(limitsPath, limitsJson(R"("laser_temperature_C": {"hi": 60})")));
