@@ -24,6 +24,7 @@
 #include "device/readingtable.h"
 #include "alarms/alarmengine.h"
 #include "app/session.h"
+#include "chart/trendwindow.h"
 #include "panel/framelog.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
@@ -97,22 +98,24 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Options beside the two numbers: --chart opens the trend chart (at its
-    // 10 min span; --chart=N at the span of index N of its list, 0 the
-    // shortest), --record=FILE records to FILE and --limit-all judges every
+    // 10 min span; --chart=SPAN at the span of that index, 0 for 1 min to 3
+    // for 8 h), --record=FILE records to FILE and --limit-all judges every
     // reading against all four limits (far outside what the module sends, so
     // that no alarm is raised), for the whole soak.
     QStringList args = app.arguments();
     bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
     int chartSpan = -1;
-    const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
-    QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
-        if (args.at(i).startsWith(QLatin1String("--record="))) {
-            recordPath = args.takeAt(i).mid(9);
-        } else if (args.at(i).startsWith(QLatin1String("--chart="))) {
+        if (args.at(i).startsWith(QLatin1String("--chart="))) {
             chartSpan = args.takeAt(i).mid(8).toInt();
             openChart = true;
         }
+    }
+    const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
+    QString recordPath;
+    for (int i = args.size() - 1; i > 0; --i) {
+        if (args.at(i).startsWith(QLatin1String("--record=")))
+            recordPath = args.takeAt(i).mid(9);
     }
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
@@ -151,12 +154,8 @@ int main(int argc, char *argv[])
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
     if (openChart) {
         QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
-        auto *spans = window.findChild<QComboBox *>(QStringLiteral("spanBox"));
-        if (chartSpan >= 0 && (!spans || chartSpan >= spans->count()))
-            return fail("no such span of the chart");
-        // As the operator picks it from the list.
         if (chartSpan >= 0)
-            spans->activated(chartSpan);
+            child<dvs::TrendWindow>(&window, "trendWindow")->setSpan(chartSpan);
     }
     if (!recordPath.isEmpty())
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
