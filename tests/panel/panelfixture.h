@@ -8,31 +8,38 @@
 #include <QTextEdit>
 #include <QtTest>
 #include <memory>
+#include <type_traits>
 
 #include "app/session.h"
+#include "device/cmdserver.h"
+#include "device/memorytransport.h"
 #include "panel/portcombobox.h"
 #include "panel/setpointspinbox.h"
 #include "panel/widget.h"
+#include "tests/support/memorymodule.h"
 #include "tests/support/ptymodule.h"
 
-// The real window, built as the program builds it, with a module on the far
-// side of a pseudo-terminal, reached through the panel's extra-ports
-// variable as an operator would reach it.
-class PanelFixture
+// The real window, built as the program builds it, with the module on the
+// far side of the link, listed through the panel's extra-ports variable and
+// chosen as an operator chooses it. The module plays in memory
+// (PanelFixture), or on a pseudo-terminal where the serial device itself is
+// under test (PtyPanelFixture: a device that vanishes, cannot be opened, is
+// shared).
+template<typename Module> class PanelOn
 {
 public:
     // The variable stays set for the window's life: the port list is refilled
     // from it. choosePath answers in place of the recorder's save dialog.
-    explicit PanelFixture(const QString &extraPorts = QString(), dvs::PathChooser choosePath = {})
+    explicit PanelOn(const QString &extraPorts = QString(), dvs::PathChooser choosePath = {})
     {
         start(extraPorts.isNull() ? module.devicePath() : extraPorts, std::move(choosePath));
     }
     // The module's device, then these paths.
-    explicit PanelFixture(const QStringList &alsoListed)
+    explicit PanelOn(const QStringList &alsoListed)
     {
         start((QStringList {module.devicePath()} + alsoListed).join(QDir::listSeparator()), {});
     }
-    ~PanelFixture()
+    ~PanelOn()
     {
         window.reset();
         qunsetenv("DVS_EXTRA_PORTS");
@@ -71,13 +78,15 @@ public:
     QMessageBox *notice() const { return window->findChild<QMessageBox *>(QStringLiteral("portNotice")); }
     QString noticeText() const { return notice() && notice()->isVisible() ? notice()->text() : QString(); }
 
-    PtyModule module;
+    Module module;
     dvs::Session session;
     std::unique_ptr<Widget> window;
 
 private:
     void start(const QString &extraPorts, dvs::PathChooser choosePath)
     {
+        if constexpr (std::is_same_v<Module, MemoryModule>)
+            session.link()->setTransport(module.takeTransport());
         qputenv("DVS_EXTRA_PORTS", extraPorts.toUtf8());
         dvs::PanelParts parts = session.panelParts();
         parts.choosePath = std::move(choosePath);
@@ -85,3 +94,19 @@ private:
         window->show();
     }
 };
+
+// Runs the event loop until a precise timer of `ms`, started now, has run
+// out. Timers that are due run in the order of their times, however late a
+// loaded machine gets to them: every timer of the window that was due
+// before then has run too (a coarse one, which runs out within 5 % of its
+// interval, when started before this call with an interval up to ms / 1.05).
+inline bool runTimersDueWithin(int ms)
+{
+    QObject mark;
+    bool due = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &mark, [&due] { due = true; });
+    return QTest::qWaitFor([&due] { return due; }, ms + 30000);
+}
+
+using PanelFixture = PanelOn<MemoryModule>;
+using PtyPanelFixture = PanelOn<PtyModule>;

@@ -7,6 +7,7 @@
 
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/paintpacer.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/frames.h"
 
@@ -127,11 +128,23 @@ void TestPaintRate::burstEndsOnItsLastFrameWithFewPaints()
             f.label("label_204")->text() == QStringLiteral("24 ℃") &&
             f.log()->toPlainText() == QString::fromLatin1(statusFrame(kFrames).toHex());
     };
+    // The paint the burst left pending is due within a paint interval of the
+    // last frame (a flood's, at most): it has run by a mark of twice that,
+    // however late a loaded machine runs both (timers that are due run in the
+    // order of their times).
+    QObject mark;
+    bool ranMark = false, shownByMark = false;
+    QTimer::singleShot(2 * dvs::PaintPacer::kFloodIntervalMs, Qt::PreciseTimer, &mark, [&] {
+        shownByMark = showsLast();
+        ranMark = true;
+    });
     // Polled finely, so that the time it took is measured, not the poll's step.
     while (!showsLast() && clock.elapsed() < 5000)
         QTest::qWait(1);
     const qint64 shownAfterMs = clock.elapsed();
     QVERIFY2(showsLast(), qPrintable(f.label("label_240")->text()));
+    QTRY_VERIFY(ranMark);
+    QVERIFY(shownByMark);
     QCOMPARE(samples.size(), 1 + kFrames);
     // Let every paint that is still coming arrive before counting.
     QTest::qWait(300);
@@ -141,10 +154,8 @@ void TestPaintRate::burstEndsOnItsLastFrameWithFewPaints()
         "burst of %d frames took %lld ms; the last showed %lld ms later; at most %d paints of a value label, %d of the "
         "log",
         kFrames, burstMs, shownAfterMs, paints.most(), paints.count(f.log()->viewport()));
-    // On an idle machine the last frame shows within 40 ms; the machine the
-    // tests run on is shared, so only a gross delay fails here (the figure
-    // itself is measured in the benchmarks).
-    QVERIFY2(shownAfterMs < 1000, qPrintable(QString::number(shownAfterMs)));
+    // On an idle machine the last frame shows within 40 ms (the figure itself
+    // is measured in the benchmarks).
     // One picture per paint interval the burst spanned, and the final one.
     const int allowed = 3 + int(burstMs / 33);
     QVERIFY2(paints.most() <= allowed, qPrintable(QStringLiteral("%1 > %2").arg(paints.most()).arg(allowed)));

@@ -1,5 +1,6 @@
 // The working panel end to end: the real window, its port opened by pressing
-// its button, and a module played on the far side of a pseudo-terminal.
+// its button, and a module played on the far side of the link (in memory;
+// on a pseudo-terminal where the device itself goes away or cannot open).
 #include <QApplication>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -7,7 +8,9 @@
 #include <QtTest>
 #include <sys/resource.h>
 
+#include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/refreshcontroller.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/frames.h"
@@ -52,6 +55,45 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// Counts the status queries the link writes, and notes the count at marks:
+// precise timers set by the test. Timers that are due run in the order of
+// their times, however late a loaded machine gets to them, so the count at
+// a mark tells whether a query was due before it or after it, whatever the
+// load.
+class StatusQueries : public QObject
+{
+public:
+    explicit StatusQueries(CmdServer *link)
+    {
+        connect(link, &CmdServer::sig_bytesSent, this, [this](const QByteArray &bytes) {
+            if (bytes == dvs::commandFrame(dvs::kStatusQuery))
+                ++m_count;
+        });
+    }
+    int count() const { return m_count; }
+    // A mark `ms` from now; at() is -1 until it has run out.
+    int markAfter(int ms)
+    {
+        m_marks.append(-1);
+        const int mark = m_marks.size() - 1;
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, mark] { m_marks[mark] = m_count; });
+        return mark;
+    }
+    int at(int mark) const { return m_marks.at(mark); }
+    bool reached(int mark) const { return at(mark) >= 0; }
+    // No query from now until past the refresh interval and its 5 %: a
+    // refresh timer still running would have run out by then.
+    bool noneWithinAnInterval()
+    {
+        const int before = m_count;
+        return runTimersDueWithin(dvs::RefreshController::kIntervalMs * 11 / 10) && m_count == before;
+    }
+
+private:
+    int m_count = 0;
+    QVector<int> m_marks;
+};
 
 } // namespace
 
@@ -209,7 +251,7 @@ void TestPanel::openAndClose()
 
     // Closed: a pump command no longer reaches the module.
     f.click("pushButton_7");
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 // The device is listed, then unplugged before the operator presses "打开串口".
@@ -218,7 +260,7 @@ void TestPanel::failedOpeningWarnsAndReleasesTheButton()
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyDVS"));
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
-    PanelFixture f(link);
+    PtyPanelFixture f(link);
     QVERIFY(QFile::remove(link));
     QString title, text, reason, okText;
     QMessageBox::StandardButtons buttons;
@@ -339,25 +381,33 @@ void TestPanel::autoRefresh()
 {
     PanelFixture f;
     QVERIFY(f.openPort());
-    QElapsedTimer clock;
-    clock.start();
+    const QByteArray query = dvs::commandFrame(dvs::kStatusQuery);
+    // The refresh timer is coarse: it runs out within 50 ms of its second.
+    // Its first query comes after a mark of 0.85 s set before the press and
+    // before one of 1.15 s set after it; the next one a second later, after
+    // a mark of 1.85 s set before the press.
+    StatusQueries queries(f.session.link());
+    const int early = queries.markAfter(850), late = queries.markAfter(1850);
     f.click("pushButton_2");
+    const int onTime = queries.markAfter(1150);
     QVERIFY(f.button("pushButton_2")->isChecked());
-    // The first query goes out one interval after the press, not at once.
-    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
-    const qint64 first = clock.elapsed();
-    QVERIFY2(first >= 900 && first < 2500, qPrintable(QString::number(first)));
-    QCOMPARE(f.module.readExactly(11, 3000), dvs::commandFrame(dvs::kStatusQuery));
-    const qint64 second = clock.elapsed();
-    QVERIFY2(second - first >= 700, qPrintable(QString::number(second - first)));
+    QCOMPARE(queries.count(), 0); // not at once
+    QTRY_VERIFY_WITH_TIMEOUT(queries.reached(late), 30000);
+    QCOMPARE(queries.at(early), 0);
+    QCOMPARE(queries.at(onTime), 1);
+    QCOMPARE(queries.at(late), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(queries.count() >= 2, 30000); // and the next
+    QCOMPARE(f.module.readAvailable(), query.repeated(queries.count()));
 
     // A single refresh still goes out at once while auto refresh runs.
     f.click("pushButton_3");
-    QCOMPARE(f.module.readExactly(11, 300), dvs::commandFrame(dvs::kStatusQuery));
+    QCOMPARE(f.module.readAvailable(), query);
 
+    // A second press stops them: none by the time the next would have come.
     f.click("pushButton_2");
     QVERIFY(!f.button("pushButton_2")->isChecked());
-    QVERIFY(f.module.readFor(1500).isEmpty());
+    QVERIFY(queries.noneWithinAnInterval());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 void TestPanel::closingStopsAutoRefresh()
@@ -372,7 +422,9 @@ void TestPanel::closingStopsAutoRefresh()
     // Opening again does not resume auto refresh.
     QVERIFY(f.openPort());
     QVERIFY(!f.button("pushButton_2")->isChecked());
-    QVERIFY(f.module.readFor(1500).isEmpty());
+    StatusQueries queries(f.session.link());
+    QVERIFY(queries.noneWithinAnInterval());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 void TestPanel::parameterQueryFillsClampedSpinBoxes()
@@ -387,7 +439,7 @@ void TestPanel::parameterQueryFillsClampedSpinBoxes()
     QCOMPARE(f.spinBox("spinBox_2")->value(), 120);
     QCOMPARE(f.spinBox("spinBox_4")->value(), 90);
     // Showing set-points sends nothing back.
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 void TestPanel::pumpButtonsLatchAcrossReopen_data()
@@ -550,7 +602,7 @@ void TestPanel::debugLines()
 
 void TestPanel::lostDeviceReleasesThePanel()
 {
-    PanelFixture f;
+    PtyPanelFixture f;
     QVERIFY(f.openPort());
     f.click("pushButton_2");
     f.module.closeMaster();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "device/protocol.h"
+#include "panel/panelsettings.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
 #include "tests/support/frames.h"
@@ -164,7 +165,7 @@ void TestPanelHazards::typedSetPointIsSentExactlyOrNotAtAll()
     QCOMPARE(box->text(), typed);
 
     f.click(button.toUtf8().constData()); // the mouse takes the focus from the box
-    const QByteArray wire = f.module.readFor(200);
+    const QByteArray wire = f.module.readAvailable();
     if (sent < 0) {
         QVERIFY2(wire.isEmpty(), wire.toHex().constData());
         QCOMPARE(box->text(), typed); // still what was typed
@@ -189,7 +190,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12.7"));
     QTest::keyClick(box, Qt::Key_Return);
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
     QCOMPARE(box->text(), QStringLiteral("12.7"));
     QVERIFY(box->isMarked());
 
@@ -204,7 +205,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     f.click("pushButton");
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Enter);
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 
     // Opened again (after closing twice), Enter still sends the value once.
     QVERIFY(f.openPort());
@@ -212,7 +213,7 @@ void TestPanelHazards::enterInTheBoxSendsAsTheButtonDoes()
     QVERIFY(f.openPort());
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Enter);
-    QCOMPARE(f.module.readFor(300), dvs::commandFrame(dvs::setPointCode(dvs::Device::Raman), 12));
+    QCOMPARE(f.module.readAvailable(), dvs::commandFrame(dvs::setPointCode(dvs::Device::Raman), 12));
 }
 
 void TestPanelHazards::stepsStillChangeTheValue()
@@ -260,7 +261,7 @@ void TestPanelHazards::commandButtonsWaitForAnOpenPort()
     QCOMPARE(f.button("pushButton_7")->text(), QStringLiteral("关泵"));
     f.click("pushButton_7");
     QVERIFY(f.button("pushButton_7")->isChecked());
-    QVERIFY(f.module.readFor(200).isEmpty());
+    QVERIFY(f.module.readAvailable().isEmpty());
 }
 
 // Another program reading the same device takes some of the bytes, so some
@@ -268,7 +269,7 @@ void TestPanelHazards::commandButtonsWaitForAnOpenPort()
 // answers that do reach the panel are shown.
 void TestPanelHazards::secondReaderOnTheLineKeepsThePortOpen()
 {
-    PanelFixture f;
+    PtyPanelFixture f;
     SecondReader other(f.module.devicePath());
     if (!other.isOpen())
         QSKIP("the device cannot be opened a second time here");
@@ -294,7 +295,7 @@ void TestPanelHazards::secondReaderOnTheLineKeepsThePortOpen()
 void TestPanelHazards::portListFollowsDevicesWhileClosed()
 {
     ReplugPath later;
-    PanelFixture f(QStringList {later.path()});
+    PtyPanelFixture f(QStringList {later.path()});
     dvs::PortComboBox *box = f.child<dvs::PortComboBox>("comboBox");
     QCOMPARE(box->findText(later.path()), -1);
     // The operator's choice: the first extra port.
@@ -320,11 +321,13 @@ void TestPanelHazards::portListFollowsDevicesWhileClosed()
 void TestPanelHazards::portListRestsWhileOpen()
 {
     ReplugPath later;
-    PanelFixture f(QStringList {later.path()});
+    PtyPanelFixture f(QStringList {later.path()});
     QVERIFY(f.openPort());
     PtyModule plugged;
     QVERIFY(later.plugInto(plugged));
-    QTest::qWait(2600);
+    // The list is looked at every 2 s while the port is closed: a look still
+    // going on would have come by now.
+    QVERIFY(runTimersDueWithin(2200));
     QCOMPARE(f.comboBox()->findText(later.path()), -1);
     f.click("pushButton");
     QTRY_VERIFY_WITH_TIMEOUT(f.comboBox()->findText(later.path()) >= 0, 5000);
@@ -337,7 +340,7 @@ void TestPanelHazards::replugReopensAndResumesAutoRefresh()
     ReplugPath device;
     auto first = std::make_unique<PtyModule>();
     QVERIFY(device.plugInto(*first));
-    PanelFixture f(device.path());
+    PtyPanelFixture f(device.path());
     QVERIFY(f.openPort());
     f.click("pushButton_7");
     QCOMPARE(first->readExactly(11), dvs::commandFrame(dvs::pumpOnCode(dvs::Device::Laser)));
@@ -370,7 +373,7 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
     auto first = std::make_unique<PtyModule>();
     QVERIFY(device.plugInto(*first));
     PtyModule other;
-    PanelFixture f(device.path() + QDir::listSeparator() + other.devicePath());
+    PtyPanelFixture f(device.path() + QDir::listSeparator() + other.devicePath());
     f.comboBox()->setCurrentIndex(f.comboBox()->findText(device.path()));
     f.click("pushButton");
     QVERIFY(f.button("pushButton")->isChecked());
@@ -387,7 +390,9 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
 
     PtyModule back;
     QVERIFY(device.plugInto(back));
-    QTest::qWait(1500);
+    // A lost device is looked for every 0.5 s while the panel waits for it:
+    // a wait still going on would have found it by now.
+    QVERIFY(runTimersDueWithin(700));
     f.click("pushButton_3");
     QCOMPARE(other.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
     QVERIFY(back.readFor(100).isEmpty());
@@ -396,7 +401,7 @@ void TestPanelHazards::operatorEndsTheWaitForAReplug()
     // device it lost earlier by itself: the wait ended with the operator's choice.
     f.click("pushButton");
     QVERIFY(!f.button("pushButton")->isChecked());
-    QTest::qWait(1500);
+    QVERIFY(runTimersDueWithin(700));
     QVERIFY(!f.button("pushButton")->isChecked());
     QCOMPARE(f.comboBox()->currentText(), other.devicePath());
     f.click("pushButton");
@@ -452,7 +457,7 @@ void TestPanelHazards::openFailureSaysWhy_data()
 void TestPanelHazards::openFailureSaysWhy()
 {
     QFETCH(QString, cause);
-    PanelFixture f;
+    PtyPanelFixture f;
     const QString path = f.module.devicePath();
     QProcess holder;
     QString lockFile;
@@ -510,16 +515,17 @@ void TestPanelHazards::settingsRememberPortAndPlace()
 {
     PtyModule spare;
     {
-        PanelFixture f(QStringList {spare.devicePath()});
+        PtyPanelFixture f(QStringList {spare.devicePath()});
         f.comboBox()->setCurrentIndex(f.comboBox()->findText(f.module.devicePath()));
         f.click("pushButton");
         QVERIFY(f.button("pushButton")->isChecked());
         f.window->move(123, 77);
-        QTest::qWait(600); // the place is stored once the window has settled
         const QPoint place = f.window->pos();
+        // Stored once the window has settled there.
+        QTRY_VERIFY(dvs::settings::windowPosition() == place);
         // The next start: the port opened last is chosen, the window is where it was.
         const QString sep = QString(QDir::listSeparator());
-        PanelFixture next(spare.devicePath() + sep + f.module.devicePath());
+        PtyPanelFixture next(spare.devicePath() + sep + f.module.devicePath());
         QCOMPARE(next.comboBox()->currentText(), f.module.devicePath());
         QCOMPARE(next.window->pos(), place);
     }
@@ -543,7 +549,7 @@ void TestPanelHazards::unwritableSettingsChangeNothing()
         f.click("pushButton_3");
         QCOMPARE(f.module.readExactly(11), dvs::commandFrame(dvs::kStatusQuery));
         f.window->move(50, 60);
-        QTest::qWait(600);
+        QVERIFY(runTimersDueWithin(400)); // the place is stored 0.3 s after the last move
         f.click("pushButton");
         QVERIFY(f.openPort());
     }

@@ -189,7 +189,7 @@ void TestRecording::lostDeviceDoesNotStopTheRecording()
 {
     PtyModule first, second;
     Chooser chooser {m_dir.filePath("lost.csv"), {}};
-    PanelFixture f(first.devicePath() + QDir::listSeparator() + second.devicePath(), chooser.answering());
+    PtyPanelFixture f(first.devicePath() + QDir::listSeparator() + second.devicePath(), chooser.answering());
     f.comboBox()->setCurrentIndex(f.comboBox()->count() - 2);
     f.click("pushButton");
     QVERIFY(f.button("pushButton")->isChecked());
