@@ -106,17 +106,22 @@ void TestTrendWindow::spanPauseAndZoom()
     for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
         QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
 
-    // Paused: no redraw however long; the history goes on.
+    // Paused: no redraw however long; the history goes on. Shown at the
+    // 1-minute span, where a running chart redraws every 0.1 s (its canvas
+    // is wider than 600 px: a column fills in under 0.1 s).
+    window.setSpan(0);
+    QVERIFY(window.plot(0)->canvas()->width() >= 600);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pauseButton")), Qt::LeftButton);
     QVERIFY(window.isPaused());
     const qint64 redraws = window.redrawCount();
     const qint64 frames = history.frameCount();
     feedTenMinutes(&history);
-    QTest::qWait(1500);
+    QVERIFY(runTimersDueWithin(3 * dvs::TrendWindow::kMinRedrawIntervalMs));
     QCOMPARE(window.redrawCount(), redraws);
     QVERIFY(history.frameCount() > frames);
     window.setPaused(false);
     QTRY_VERIFY(window.redrawCount() > redraws);
+    window.setSpan(2);
 
     // A rectangle on the temperatures: its time for all four plots.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -188,12 +193,15 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QCOMPARE(f.window->findChildren<dvs::TrendWindow *>().size(), 1);
     QTRY_VERIFY(chart->redrawCount() > 0);
 
-    // Closed: no redraws, the history goes on.
+    // Closed: no redraws, the history goes on. Closed at the 1-minute span,
+    // where an open chart redraws every 0.1 s (a canvas wider than 600 px).
+    chart->setSpan(0);
+    QVERIFY(chart->plot(0)->canvas()->width() >= 600);
     chart->close();
     const qint64 redraws = chart->redrawCount();
     f.module.write(statusFrame());
     QTRY_COMPARE(history->frameCount(), 2);
-    QTest::qWait(500);
+    QVERIFY(runTimersDueWithin(3 * dvs::TrendWindow::kMinRedrawIntervalMs));
     QCOMPARE(chart->redrawCount(), redraws);
 
     // Open again, then the panel closes: the chart with it.
