@@ -21,6 +21,10 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         QStringLiteral("The alarm limits file (default: ~/.config/dvs/limits.json on Linux, shared with dvs-ctl)."),
         QStringLiteral("FILE"));
     parser.addOption(limits);
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+        QStringLiteral("Write two readings of every status frame and the hex of every parameter frame to the "
+                       "error output (also QT_LOGGING_RULES=\"dvs.panel.frames.debug=true\")."));
+    parser.addOption(verbose);
     // Unknown options and stray arguments are no error: the program has
     // always started whatever its command line held.
     parser.parse(arguments);
@@ -28,7 +32,7 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         parser.showHelp(); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
-    return PanelOptions {parser.value(language), parser.value(limits)};
+    return PanelOptions {parser.value(language), parser.value(limits), parser.isSet(verbose)};
 }
 
 } // namespace dvs

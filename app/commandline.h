@@ -7,8 +7,9 @@
 namespace dvs {
 
 struct PanelOptions {
-    QString language;   // --lang zh|en; empty: the system's language decides
-    QString limitsPath; // --limits FILE; empty: the shared limits file
+    QString language;     // --lang zh|en; empty: the system's language decides
+    QString limitsPath;   // --limits FILE; empty: the shared limits file
+    bool verbose = false; // --verbose: the lines written for every frame
 };
 
 // Prints the help or the version and exits for --help and --version;

@@ -5,6 +5,7 @@
 
 #include "app/commandline.h"
 #include "app/session.h"
+#include "panel/framelog.h"
 #include "panel/translations.h"
 #include "panel/widget.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
     if (!dvs::chooseLanguage(options.language, QLocale::system(), &language))
         std::fprintf(stderr, "dvs-panel: --lang takes zh or en; the system's language is used\n");
     dvs::installTranslations(&a, language);
+    if (options.verbose)
+        dvs::showFrameLines();
     // The parts of the session first, the window that shows them after: the
     // window goes first, then the parts, then the application object.
     dvs::Session session;

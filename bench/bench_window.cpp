@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/framelog.h"
 #include "panel/widget.h"
 
 namespace {
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    dvs::showFrameLines(); // the benchmark counts the per-frame lines
     qInstallMessageHandler(countDebugLine);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -34,6 +34,7 @@ TrendHistory::TrendHistory(QObject *parent)
     : QObject(parent)
 {
     m_raw.capacity = kRawCapacity;
+    m_gaps.capacity = kGapCapacity;
     for (int i = 0; i < kTierCount; ++i)
         m_tiers[size_t(i)].ring.capacity = size_t(kTierCapacity[i]);
 }
@@ -49,6 +50,8 @@ void TrendHistory::append(qint64 t, const dvs::StatusReadings &values)
         m_firstTime = t;
     else if (t < m_lastTime - kClockStepMs)
         shiftBy(t - m_lastTime);
+    else if (t - m_lastTime > kGapMs)
+        m_gaps.push(Gap {m_lastTime, t});
     else
         t = std::max(t, m_lastTime);
     m_lastTime = t;
@@ -91,13 +94,17 @@ void TrendHistory::shiftBy(qint64 delta)
             bucket.start += delta;
         tier.open.start += delta;
     }
+    for (Gap &gap : m_gaps.items) {
+        gap.from += delta;
+        gap.to += delta;
+    }
     m_firstTime += delta;
     m_lastTime += delta;
 }
 
 size_t TrendHistory::memoryBytes() const
 {
-    size_t bytes = m_raw.items.capacity() * sizeof(Frame);
+    size_t bytes = m_raw.items.capacity() * sizeof(Frame) + m_gaps.items.capacity() * sizeof(Gap);
     for (const Tier &tier : m_tiers)
         bytes += tier.ring.items.capacity() * sizeof(Bucket);
     return bytes;
@@ -108,18 +115,33 @@ struct TrendHistory::Columns {
     int count;
     std::vector<float> lo, hi; // count x readings
     std::vector<bool> filled;
+    std::vector<bool> runStart; // the first frame after a gap is in the column
+    std::vector<double> x;      // where the column's points stand
+    const Ring<Gap> *gaps;
+    qint64 firstTime;
+    size_t nextGap = 0;
 
-    Columns(qint64 f, qint64 t, int n)
+    Columns(qint64 f, qint64 t, int n, const Ring<Gap> *g, qint64 first)
         : from(f)
         , to(t)
         , count(n)
         , lo(size_t(n) * kReadings, std::numeric_limits<float>::max())
         , hi(size_t(n) * kReadings, std::numeric_limits<float>::lowest())
         , filled(size_t(n), false)
-    { }
+        , runStart(size_t(n), false)
+        , x(size_t(n))
+        , gaps(g)
+        , firstTime(first)
+    {
+        const double width = double(to - from) / count;
+        for (int c = 0; c < count; ++c)
+            x[size_t(c)] = double(from) + (c + 0.5) * width;
+    }
     int columnOf(qint64 t) const { return int((t - from) * count / (to - from)); }
     void add(qint64 t, const float *low, const float *high)
     {
+        if (t < from || t >= to)
+            return;
         const int c = columnOf(t);
         filled[size_t(c)] = true;
         float *l = &lo[size_t(c) * kReadings];
@@ -129,6 +151,27 @@ struct TrendHistory::Columns {
             h[i] = std::max(h[i], high[i]);
         }
     }
+    // The gaps from here on are looked at for buckets that start at or after t.
+    void seekGaps(qint64 t)
+    {
+        nextGap = partitionPoint(*gaps, [t](const Gap &gap) { return gap.to <= t; });
+    }
+    // Where the frames of a bucket that starts at `start` begin: at its start,
+    // unless that lies before the first frame or in a gap, where no frame came.
+    qint64 frameTimeOf(qint64 start)
+    {
+        if (start < firstTime)
+            return firstTime;
+        while (nextGap < gaps->size() && gaps->at(nextGap).to <= start)
+            ++nextGap;
+        if (nextGap < gaps->size() && gaps->at(nextGap).from < start)
+            return gaps->at(nextGap).to;
+        return start;
+    }
+    // A point stands no earlier than the first frame of its run and no later
+    // than the last one.
+    void keepAfter(int c, qint64 t) { x[size_t(c)] = std::max(x[size_t(c)], double(t)); }
+    void keepBefore(int c, qint64 t) { x[size_t(c)] = std::min(x[size_t(c)], double(t)); }
 };
 
 namespace {
@@ -141,23 +184,29 @@ void addTo(TrendHistory::Columns *columns, const TrendHistory::Frame &frame)
 }
 void addTo(TrendHistory::Columns *columns, const TrendHistory::Bucket &bucket)
 {
-    columns->add(bucket.start, bucket.lo, bucket.hi);
+    columns->add(columns->frameTimeOf(bucket.start), bucket.lo, bucket.hi);
 }
 
 } // namespace
 
-template<typename T> void TrendHistory::collect(const Ring<T> &ring, qint64 from, qint64 to, Columns *columns) const
+template<typename T, typename Before> size_t TrendHistory::partitionPoint(const Ring<T> &ring, Before before)
 {
-    // The first entry at or after `from`, by binary search over the ring's order.
     size_t lowIndex = 0, highIndex = ring.size();
     while (lowIndex < highIndex) {
         const size_t mid = (lowIndex + highIndex) / 2;
-        if (startOf(ring.at(mid)) < from)
+        if (before(ring.at(mid)))
             lowIndex = mid + 1;
         else
             highIndex = mid;
     }
-    for (size_t i = lowIndex; i < ring.size(); ++i) {
+    return lowIndex;
+}
+
+template<typename T> void TrendHistory::collect(const Ring<T> &ring, qint64 from, qint64 to, Columns *columns) const
+{
+    columns->seekGaps(from);
+    const size_t first = partitionPoint(ring, [from](const T &item) { return startOf(item) < from; });
+    for (size_t i = first; i < ring.size(); ++i) {
         const T &item = ring.at(i);
         if (startOf(item) >= to)
             break;
@@ -177,11 +226,13 @@ qint64 TrendHistory::oldestOf(int tier) const
 
 void TrendHistory::envelope(qint64 from, qint64 to, int columnCount, EnvelopeSeries *out) const
 {
-    for (QVector<QPointF> &series : *out)
-        series.clear();
+    for (Trace &trace : *out) {
+        trace.points.clear();
+        trace.runStarts.clear();
+    }
     if (to <= from || columnCount <= 0 || isEmpty())
         return;
-    Columns columns(from, to, columnCount);
+    Columns columns(from, to, columnCount, &m_gaps, m_firstTime);
     const qint64 columnMs = (to - from) / columnCount;
     // The finest tier whose buckets fit in a column; the frames themselves
     // (tier -1) when even the finest buckets are wider.
@@ -200,24 +251,48 @@ void TrendHistory::envelope(qint64 from, qint64 to, int columnCount, EnvelopeSer
         } else {
             const Tier &tier = m_tiers[size_t(k)];
             collect(tier.ring, start, end, &columns);
-            if (tier.hasOpen && tier.open.start >= start && tier.open.start < end)
+            if (tier.hasOpen && tier.open.start >= start && tier.open.start < end) {
+                columns.seekGaps(tier.open.start);
                 addTo(&columns, tier.open);
+            }
         }
         end = start;
     }
 
-    const double width = double(to - from) / columnCount;
+    // The runs of frames: a gap wider than a column ends one and begins the
+    // next; the history begins with the first frame and ends with the last.
+    auto columnIn = [&](qint64 t) { return t < from ? -1 : t >= to ? columnCount : columns.columnOf(t); };
+    for (size_t g = partitionPoint(m_gaps, [from](const Gap &gap) { return gap.to <= from; });
+         g < m_gaps.size() && m_gaps.at(g).from < to; ++g) {
+        const Gap &gap = m_gaps.at(g);
+        const int before = columnIn(gap.from), after = columnIn(gap.to);
+        if (after <= before)
+            continue; // within one column: the view cannot show it
+        if (before >= 0)
+            columns.keepBefore(before, gap.from);
+        if (after < columnCount) {
+            columns.keepAfter(after, gap.to);
+            columns.runStart[size_t(after)] = true;
+        }
+    }
+    if (m_firstTime >= from && m_firstTime < to)
+        columns.keepAfter(columns.columnOf(m_firstTime), m_firstTime);
+    if (m_lastTime >= from && m_lastTime < to)
+        columns.keepBefore(columns.columnOf(m_lastTime), m_lastTime);
+
     for (int c = 0; c < columnCount; ++c) {
         if (!columns.filled[size_t(c)])
             continue;
-        const double x = double(from) + (c + 0.5) * width;
+        const double x = columns.x[size_t(c)];
         const float *lo = &columns.lo[size_t(c) * kReadings];
         const float *hi = &columns.hi[size_t(c) * kReadings];
         for (int i = 0; i < kReadings; ++i) {
-            QVector<QPointF> &series = (*out)[size_t(i)];
-            series.append(QPointF(x, double(lo[i])));
+            Trace &trace = (*out)[size_t(i)];
+            if (columns.runStart[size_t(c)] && !trace.points.isEmpty())
+                trace.runStarts.append(trace.points.size());
+            trace.points.append(QPointF(x, double(lo[i])));
             if (hi[i] != lo[i])
-                series.append(QPointF(x, double(hi[i])));
+                trace.points.append(QPointF(x, double(hi[i])));
         }
     }
 }

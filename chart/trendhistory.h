@@ -2,7 +2,9 @@
 // bounded memory: the recent frames whole, older time as minimum/maximum
 // envelopes of fixed buckets (0.1 s, 1 s, 10 s), so that a spike of a single
 // frame stays visible at any span and zoom. Each tier is a ring of fixed
-// capacity; the oldest entries of a tier drop out when it is full.
+// capacity; the oldest entries of a tier drop out when it is full. Times in
+// which no frame came (the port closed, the refresh paused) are kept as gaps,
+// so that a view shows nothing there and nothing before the first frame.
 #pragma once
 
 #include <QObject>
@@ -18,8 +20,13 @@
 namespace dvs {
 
 // Points for one curve: per column of the view one point, or two (the
-// column's minimum, then its maximum) where they differ.
-using EnvelopeSeries = std::array<QVector<QPointF>, dvs::kStatusFieldCount>;
+// column's minimum, then its maximum) where they differ. A run of points
+// ends where a gap lies between two columns; the curve is not drawn across it.
+struct Trace {
+    QVector<QPointF> points;
+    QVector<int> runStarts; // indices of the points that begin a run after a gap (never 0)
+};
+using EnvelopeSeries = std::array<Trace, dvs::kStatusFieldCount>;
 
 class TrendHistory : public QObject
 {
@@ -32,6 +39,12 @@ public:
     static constexpr int kTierCount = 3;
     static constexpr qint64 kTierBucketMs[kTierCount] = {100, 1000, 10000};
     static constexpr int kTierCapacity[kTierCount] = {36000, 86400, 60480}; // 1 h, 24 h, 7 days
+    // Two frames further apart than this have a gap between them: the time
+    // after which the panel marks its readings stale. The auto refresh asks
+    // once a second, the flooding module sends 217 frames a second.
+    static constexpr qint64 kGapMs = 3000;
+    // The gaps kept: one every 37 s for the week the coarsest tier reaches.
+    static constexpr int kGapCapacity = 16384;
 
     explicit TrendHistory(QObject *parent = nullptr);
 
@@ -46,6 +59,7 @@ public:
     qint64 firstTime() const { return m_firstTime; }
     qint64 lastTime() const { return m_lastTime; }
     qint64 frameCount() const { return m_frames; }
+    qint64 gapCount() const { return qint64(m_gaps.size()); }
     // The bytes held by the rings now (they grow to their capacity, never beyond).
     size_t memoryBytes() const;
 
@@ -68,6 +82,10 @@ public:
         float lo[dvs::kStatusFieldCount];
         float hi[dvs::kStatusFieldCount];
     };
+    struct Gap {
+        qint64 from; // the last frame before it
+        qint64 to;   // the first frame after it
+    };
     struct Columns;
 
 private:
@@ -85,6 +103,9 @@ private:
         bool hasOpen = false;
     };
 
+    // The index of the first entry of a ring (in time order) for which
+    // before(entry) is false.
+    template<typename T, typename Before> static size_t partitionPoint(const Ring<T> &ring, Before before);
     // Adds the entries of one ring that start within [from, to) to the columns.
     template<typename T> void collect(const Ring<T> &ring, qint64 from, qint64 to, Columns *columns) const;
 
@@ -92,6 +113,7 @@ private:
     void shiftBy(qint64 delta);
 
     Ring<Frame> m_raw;
+    Ring<Gap> m_gaps;
     std::array<Tier, kTierCount> m_tiers;
     size_t m_rawSize = 0;
     qint64 m_firstTime = 0;

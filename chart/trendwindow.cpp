@@ -3,6 +3,8 @@
 #include "alarms/alarmengine.h"
 #include "chart/alarmoverlay.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,7 +15,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <qwt_date_scale_draw.h>
 #include <qwt_date_scale_engine.h>
@@ -23,11 +27,14 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_layout.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
+#include "chart/tracecurve.h"
 #include "device/readingtable.h"
+#include "uikit/messagetext.h"
 
 namespace dvs {
 
@@ -149,6 +156,9 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     const dvs::ReadingInfo &first = dvs::readingInfo(*group.fields.begin());
     plot->setAxisTitle(QwtPlot::yLeft, tr(group.title) + QStringLiteral(" (") + dvs::readingUnit(first) + ')');
     plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kLeftAxisExtent);
+    // The canvas reaches exactly to the ends of the scales, in every plot
+    // alike: time maps onto the same pixels in all four.
+    plot->plotLayout()->setAlignCanvasToScales(true);
 
     // Wall-clock time on every plot's bottom axis; only the lowest shows it.
     auto *timeDraw = new QwtDateScaleDraw(Qt::LocalTime);
@@ -161,6 +171,13 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
     plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
     plot->enableAxis(QwtPlot::xBottom, index == kPlotCount - 1);
+    // A fixed room right of the canvas for half of the widest time label,
+    // whatever label sits at the right end (the plots above keep the same).
+    plot->axisWidget(QwtPlot::xBottom)
+        ->setMinBorderDist(0,
+            QFontMetrics(plot->axisWidget(QwtPlot::xBottom)->font())
+                    .horizontalAdvance(QStringLiteral("00:00:00.000 ")) /
+                2);
 
     auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
     if (canvas) {
@@ -182,7 +199,7 @@ void TrendWindow::buildPlot(int index, QWidget *host)
 
     int colour = 0;
     for (StatusField field : group.fields) {
-        auto *curve = new QwtPlotCurve(dvs::readingCaption(dvs::readingInfo(field)));
+        auto *curve = new TraceCurve(dvs::readingCaption(dvs::readingInfo(field)));
         curve->setPen(kCurveColours[colour++], 1);
         curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
@@ -191,7 +208,7 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     }
     plot->updateLegend();
     for (StatusField field : group.fields) {
-        QwtPlotCurve *curve = m_curves[size_t(field)];
+        TraceCurve *curve = m_curves[size_t(field)];
         if (auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve))))
             label->setChecked(true);
     }
@@ -221,7 +238,9 @@ TrendWindow::~TrendWindow() = default;
 
 void TrendWindow::setAlarms(const AlarmEngine *engine, const AlarmSpans *spans)
 {
-    m_alarmOverlay = std::make_unique<AlarmOverlay>(m_curves);
+    std::array<QwtPlotCurve *, kStatusFieldCount> curves {};
+    std::copy(m_curves.begin(), m_curves.end(), curves.begin());
+    m_alarmOverlay = std::make_unique<AlarmOverlay>(curves);
     m_alarmOverlay->setSpans(spans);
     m_alarmOverlay->setLimits(engine->limits());
     connect(engine, &AlarmEngine::transition, this, [this, engine](const AlarmTransition &t) {
@@ -234,6 +253,8 @@ void TrendWindow::setAlarms(const AlarmEngine *engine, const AlarmSpans *spans)
     if (isVisible())
         redraw();
 }
+
+QwtPlotCurve *TrendWindow::curve(dvs::StatusField field) const { return m_curves[size_t(field)]; }
 
 void TrendWindow::showAndRaise()
 {
@@ -318,7 +339,7 @@ void TrendWindow::redraw()
     // A column per pixel: the finest the screen shows.
     m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);
     for (size_t i = 0; i < m_curves.size(); ++i)
-        m_curves[i]->setSamples(m_series[i]);
+        m_curves[i]->setTrace(m_series[i]);
     if (m_alarmOverlay)
         m_alarmOverlay->update(m_viewFrom, m_viewTo);
     for (size_t i = 0; i < m_plots.size(); ++i) {
@@ -331,16 +352,29 @@ void TrendWindow::redraw()
     alignCanvases();
 }
 
-// The lowest plot's time labels reach past its canvas's right end, which
-// the layout makes room for; the plots above keep the same room, so that the
-// four canvases end at one x.
+// The four canvases begin and end at one x. Left: every value axis as wide
+// as the widest one needs (a zoomed plot's labels grow). Right: the room the
+// lowest plot keeps for its time labels, kept by the plots above as well.
 void TrendWindow::alignCanvases()
 {
-    int start = 0, end = 0;
-    m_plots.back()->axisWidget(QwtPlot::xBottom)->getBorderDistHint(start, end);
+    int extent = kLeftAxisExtent;
+    for (QwtPlot *plot : m_plots) {
+        QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::yLeft);
+        draw->setMinimumExtent(0);
+        extent = qMax(extent, qCeil(draw->extent(plot->axisWidget(QwtPlot::yLeft)->font())));
+    }
+    for (QwtPlot *plot : m_plots)
+        plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+    if (extent != m_leftExtent) {
+        m_leftExtent = extent;
+        for (QwtPlot *plot : m_plots)
+            plot->updateLayout();
+    }
+    QwtPlot *lowest = m_plots.back();
+    const int room = lowest->contentsRect().right() - lowest->canvas()->geometry().right();
     for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
-        if (m_plots[i]->contentsMargins().right() != end)
-            m_plots[i]->setContentsMargins(0, 0, end, 0);
+        if (m_plots[i]->contentsMargins().right() != room)
+            m_plots[i]->setContentsMargins(0, 0, room, 0);
     }
 }
 
@@ -387,17 +421,45 @@ bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TrendWindow::saveImage(const QString &path) { return m_plotArea->grab().save(path, "PNG"); }
+// Through a temporary file beside the target, renamed over it only when
+// complete: a full disk or a missing folder leaves no broken picture behind.
+bool TrendWindow::saveImage(const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (!m_plotArea->grab().save(&file, "PNG"))
+        reason = file.error() != QFileDevice::NoError ? file.errorString() : tr("无法生成 PNG 图片");
+    else if (!file.commit())
+        reason = file.errorString();
+    if (reason.isEmpty())
+        return true;
+    file.cancelWriting();
+    if (error)
+        *error = reason;
+    return false;
+}
+
+void TrendWindow::saveImageAs(const QString &path)
+{
+    QString reason;
+    if (saveImage(path, &reason))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("saveImageFailure"));
+    setMessage(box, tr("图片无法保存：%1").arg(QDir::toNativeSeparators(path)), reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 void TrendWindow::sltSaveImageAs()
 {
     const QString name = QStringLiteral("dvs-trend-%1.png")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), name, tr("PNG 图片 (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!saveImage(path))
-        QMessageBox::warning(this, tr("警告"), tr("图片无法保存：%1").arg(QDir::toNativeSeparators(path)));
+    if (!path.isEmpty())
+        saveImageAs(path);
 }
 
 } // namespace dvs

@@ -27,6 +27,8 @@ class AlarmSpans;
 
 namespace dvs {
 
+class TraceCurve;
+
 class TrendWindow : public QWidget
 {
     Q_OBJECT
@@ -65,11 +67,14 @@ public:
     // and every plot replotted.
     void redraw();
     qint64 redrawCount() const { return m_redraws; }
-    // The four plots as they are on the screen, as a PNG file.
-    bool saveImage(const QString &path);
+    // The four plots as they are on the screen, as a PNG file, written whole
+    // or not at all; on failure the reason goes to *error.
+    bool saveImage(const QString &path, QString *error = nullptr);
+    // The same, telling the operator of a failure and its reason.
+    void saveImageAs(const QString &path);
 
     QwtPlot *plot(int index) const { return m_plots[size_t(index)]; }
-    QwtPlotCurve *curve(dvs::StatusField field) const { return m_curves[size_t(field)]; }
+    QwtPlotCurve *curve(dvs::StatusField field) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,7 +101,7 @@ private:
     QWidget *m_plotArea = nullptr;
     std::array<QwtPlot *, kPlotCount> m_plots {};
     std::array<QwtPlotZoomer *, kPlotCount> m_zoomers {};
-    std::array<QwtPlotCurve *, dvs::kStatusFieldCount> m_curves {};
+    std::array<TraceCurve *, dvs::kStatusFieldCount> m_curves {};
     EnvelopeSeries m_series;
     QTimer m_timer;
     int m_span = kDefaultSpan;
@@ -106,6 +111,7 @@ private:
     qint64 m_redraws = 0;
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
+    int m_leftExtent = 0;
 };
 
 } // namespace dvs

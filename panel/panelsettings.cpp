@@ -9,13 +9,13 @@ namespace {
 
 const char kLastPortKey[] = "panel/lastPort";
 const char kNetworkPortsKey[] = "panel/networkPorts";
-const char kWindowPositionKey[] = "panel/windowPosition";
+const char kWindowPositionKey[] = "/windowPosition"; // after the window's name
 const char kAlarmSoundKey[] = "panel/alarmSound";
 
-void store(const char *key, const QVariant &value)
+void store(const QString &key, const QVariant &value)
 {
     QSettings settings;
-    settings.setValue(QLatin1String(key), value);
+    settings.setValue(key, value);
     settings.sync();
     static bool warned = false;
     if (settings.status() != QSettings::NoError && !warned) {
@@ -25,34 +25,36 @@ void store(const char *key, const QVariant &value)
     }
 }
 
-QVariant load(const char *key)
+QVariant load(const QString &key)
 {
     QSettings settings;
-    return settings.status() == QSettings::NoError ? settings.value(QLatin1String(key)) : QVariant();
+    return settings.status() == QSettings::NoError ? settings.value(key) : QVariant();
 }
+
+QString positionKey(const char *window) { return QLatin1String(window) + QLatin1String(kWindowPositionKey); }
 
 } // namespace
 
-QString lastPort() { return load(kLastPortKey).toString(); }
+QString lastPort() { return load(QLatin1String(kLastPortKey)).toString(); }
 
-void setLastPort(const QString &name) { store(kLastPortKey, name); }
+void setLastPort(const QString &name) { store(QLatin1String(kLastPortKey), name); }
 
-QStringList networkPorts() { return load(kNetworkPortsKey).toStringList(); }
+QStringList networkPorts() { return load(QLatin1String(kNetworkPortsKey)).toStringList(); }
 
-void setNetworkPorts(const QStringList &names) { store(kNetworkPortsKey, names); }
+void setNetworkPorts(const QStringList &names) { store(QLatin1String(kNetworkPortsKey), names); }
 
-std::optional<QPoint> windowPosition()
+std::optional<QPoint> windowPosition(const char *window)
 {
-    const QVariant value = load(kWindowPositionKey);
+    const QVariant value = load(positionKey(window));
     if (value.type() != QVariant::Point)
         return std::nullopt;
     return value.toPoint();
 }
 
-void setWindowPosition(const QPoint &position) { store(kWindowPositionKey, position); }
+void setWindowPosition(const QPoint &position, const char *window) { store(positionKey(window), position); }
 
-bool alarmSound() { return load(kAlarmSoundKey).toBool(); }
+bool alarmSound() { return load(QLatin1String(kAlarmSoundKey)).toBool(); }
 
-void setAlarmSound(bool on) { store(kAlarmSoundKey, on); }
+void setAlarmSound(bool on) { store(QLatin1String(kAlarmSoundKey), on); }
 
 } // namespace dvs::settings

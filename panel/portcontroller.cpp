@@ -9,6 +9,7 @@
 #include "panel/portlist.h"
 #include "panel/reconnectwatcher.h"
 #include "ui_widget.h"
+#include "uikit/messagetext.h"
 
 namespace dvs {
 
@@ -50,8 +51,8 @@ void PortController::setOpen(bool open)
     }
     // Released again, so that the next press tries to open once more.
     m_ui->pushButton->setChecked(false);
-    QMessageBox box(QMessageBox::Warning, tr("警告"), tr("串口打开失败！"), QMessageBox::Ok, m_window);
-    box.setInformativeText(describeOpenFailure(m_link->currentPortName(), m_link->openFailure()));
+    QMessageBox box(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, m_window);
+    setMessage(&box, tr("串口打开失败！"), describeOpenFailure(m_link->currentPortName(), m_link->openFailure()));
     box.exec();
 }
 
@@ -127,14 +128,14 @@ void PortController::tell(const QString &text)
         m_notice->setObjectName(QStringLiteral("portNotice"));
         m_notice->setWindowModality(Qt::NonModal);
     }
-    m_notice->setText(text);
+    setMessage(m_notice, text);
     m_notice->show();
 }
 
 void PortController::addToNotice(const QString &text)
 {
     if (m_notice)
-        m_notice->setText(m_notice->text() + text);
+        setMessage(m_notice, plainMessage(m_notice->text()) + text);
 }
 
 } // namespace dvs

@@ -13,6 +13,7 @@
 
 #include "record/capturewriter.h"
 #include "record/csvrecorder.h"
+#include "uikit/messagetext.h"
 
 namespace dvs {
 
@@ -118,7 +119,6 @@ void RecordingControl::setRecording(bool on)
         showRecording(false);
         return;
     }
-    QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
     if (!m_recorder->start(path, m_stream)) {
         showRecording(false);
         warn(tr("无法创建记录文件"), m_recorder->errorString());
@@ -126,6 +126,8 @@ void RecordingControl::setRecording(bool on)
     }
     if (rawCapture() && m_link && !m_capture->start(capturePath(path), m_link))
         warn(tr("无法创建原始数据文件，只记录读数"), m_capture->errorString(), m_capture->path());
+    // Only a folder in which a recording started is proposed again.
+    QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());
     showRecording(true);
 }
 
@@ -156,7 +158,8 @@ void RecordingControl::warn(const QString &what, const QString &reason, const QS
 {
     const QString path = file.isEmpty() ? m_recorder->path() : file;
     const QString text = QStringLiteral("%1\n%2\n%3").arg(what, QDir::toNativeSeparators(path), reason);
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), text, QMessageBox::Ok, m_window);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, m_window);
+    setMessage(box, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -11,15 +11,17 @@ namespace dvs {
 namespace {
 
 const char kInvalidProperty[] = "invalid";
-const char kInvalidStyle[] = "color: rgb(220, 0, 0); border: 2px solid rgb(220, 0, 0);";
+// Only the colours: the theme's border keeps its width, so the box keeps its
+// size. Scoped to the box, so that its tool tip keeps the theme's colours.
+const char kInvalidStyle[] = "QAbstractSpinBox { color: rgb(220, 0, 0); border-color: rgb(220, 0, 0); }";
 
 } // namespace
 
 SetPointSpinBox::SetPointSpinBox(QWidget *parent)
     : QSpinBox(parent)
 {
-    // Any edit (typing, stepping, a parameter frame) ends an earlier refusal.
-    connect(lineEdit(), &QLineEdit::textChanged, this, &SetPointSpinBox::unmark);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SetPointSpinBox::unmarkWhenValid);
+    connect(this, QOverload<int>::of(&QSpinBox::valueChanged), this, &SetPointSpinBox::unmarkWhenValid);
 }
 
 // Whatever is typed stays, as far as the editor is concerned: only what the
@@ -68,6 +70,26 @@ bool SetPointSpinBox::takeValue(quint16 *value)
     unmark();
     *value = check.value;
     return true;
+}
+
+void SetPointSpinBox::setValue(int value)
+{
+    QSpinBox::setValue(value);
+    unmarkWhenValid();
+}
+
+// The arrows, the wheel, Page Up/Down: a refused text the spin box cannot
+// step from is put back to its value.
+void SetPointSpinBox::stepBy(int steps)
+{
+    QSpinBox::stepBy(steps);
+    unmarkWhenValid();
+}
+
+void SetPointSpinBox::unmarkWhenValid()
+{
+    if (isMarked() && dvs::checkSetPoint(text(), maximum()).ok)
+        unmark();
 }
 
 bool SetPointSpinBox::isMarked() const { return property(kInvalidProperty).toBool(); }

@@ -22,6 +22,11 @@ public:
     bool takeValue(quint16 *value);
     bool isMarked() const;
 
+    // A value put in from outside (the module's parameter frame). It hides
+    // QSpinBox::setValue, which rewrites the text with the editor's signals
+    // blocked, so that a refusal's mark goes with the refused text.
+    void setValue(int value);
+
 signals:
     // Enter or Return in the box: the operator asks for the value to be sent.
     void submitted();
@@ -31,10 +36,14 @@ protected:
     void fixup(QString &input) const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void stepBy(int steps) override;
 
 private:
     void mark(const QString &reason);
     void unmark();
+    // The mark stays while the text is still refused, and goes as soon as the
+    // box holds a valid value, however it came there.
+    void unmarkWhenValid();
 };
 
 } // namespace dvs

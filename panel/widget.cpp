@@ -18,6 +18,7 @@
 #include "panel/alarmsound.h"
 #include "panel/apptheme.h"
 #include "panel/fontsubstitutes.h"
+#include "panel/framelog.h"
 #include "panel/limitseditor.h"
 #include "panel/panelsettings.h"
 #include "panel/logtext.h"
@@ -199,6 +200,7 @@ void Widget::on_trendButton_clicked()
         m_trend = new dvs::TrendWindow(m_history, this);
         if (m_alarms)
             m_trend->setAlarms(m_alarms, m_alarmSpans);
+        new dvs::WindowPlacement(m_trend, "chart", this);
     }
     m_trend->showAndRaise();
 }
@@ -209,7 +211,7 @@ void Widget::on_trendButton_clicked()
 void Widget::processResponse(QByteArray bdata)
 {
     if (dvs::responseType(bdata) == dvs::kParameterQuery)
-        qDebug().noquote() << QString::fromLatin1(bdata.toHex());
+        qCDebug(dvs::lcFrames).noquote() << QString::fromLatin1(bdata.toHex());
     // Turned into hex text only when painted: most frames at line rate never are.
     m_latestFrame = bdata;
     m_framePending = true;
@@ -222,7 +224,7 @@ void Widget::sltStatusReceived(const dvs::StatusSample &sample)
 {
     for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
         if (display.debugLabel)
-            qDebug() << display.debugLabel << sample.values[size_t(display.field)];
+            qCDebug(dvs::lcFrames) << display.debugLabel << sample.values[size_t(display.field)];
     }
     m_latestStatus = sample.values;
     m_statusPending = true;

@@ -78,11 +78,21 @@ def button(name, text, checkable):
             f'{string_prop("styleSheet", BLUE, False)}{string_prop("text", text)}{check}</widget>')
 
 
+# The set-point boxes of a column stand under one another whatever their
+# captions' lengths: the caption takes the row's room (right-aligned, against
+# its box), and every box is as wide as the widest needs.
+PARAM_CAPTION_PROPS = ('<property name="sizePolicy"><sizepolicy hsizetype="Expanding" vsizetype="Preferred">'
+                       '<horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property>'
+                       '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property>')
+SPIN_MIN_WIDTH = 90
+
+
 def param_row(row):
     r, c, box, cap, text, spin, maximum, setb, pump = row
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}">'
-            f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}</widget></item>'
-            f'<item><widget class="dvs::SetPointSpinBox" name="{spin}"><property name="maximum"><number>{maximum}</number></property></widget></item>'
+            f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}{PARAM_CAPTION_PROPS}</widget></item>'
+            f'<item><widget class="dvs::SetPointSpinBox" name="{spin}"><property name="minimumSize"><size><width>{SPIN_MIN_WIDTH}</width><height>0</height></size></property>'
+            f'<property name="maximum"><number>{maximum}</number></property></widget></item>'
             f'<item>{button(setb, "确定", False)}</item>'
             f'<item>{button(pump, "开泵", True)}</item>'
             '</layout></item>')

@@ -82,6 +82,11 @@
         <source>“%1”超出范围。</source>
         <translation>“%1” is out of range.</translation>
     </message>
+    <message>
+        <source>%1%2</source>
+        <comment>a refusal&apos;s reason, then the range asked for</comment>
+        <translation>%1 %2</translation>
+    </message>
 </context>
 <context>
     <name>Widget</name>
@@ -95,7 +100,7 @@
     </message>
     <message>
         <source>拉曼电流：</source>
-        <translation>Raman current:</translation>
+        <translation>Raman current: </translation>
     </message>
     <message>
         <source>确定</source>
@@ -107,15 +112,15 @@
     </message>
     <message>
         <source>脉冲EDFA电流：</source>
-        <translation>Pulse EDFA current:</translation>
+        <translation>Pulse EDFA current: </translation>
     </message>
     <message>
         <source>探测EDFA电流：</source>
-        <translation>Probe EDFA current:</translation>
+        <translation>Probe EDFA current: </translation>
     </message>
     <message>
         <source>激光器电流：</source>
-        <translation>Laser current:</translation>
+        <translation>Laser current: </translation>
     </message>
     <message>
         <source>实时状态</source>
@@ -123,67 +128,67 @@
     </message>
     <message>
         <source>Unl激光器制冷电流：</source>
-        <translation>Laser TEC:</translation>
+        <translation>Laser TEC: </translation>
     </message>
     <message>
         <source>拉曼制冷电流：</source>
-        <translation>Raman TEC:</translation>
+        <translation>Raman TEC: </translation>
     </message>
     <message>
         <source>探测EDFA制冷电流：</source>
-        <translation>Probe EDFA TEC:</translation>
+        <translation>Probe EDFA TEC: </translation>
     </message>
     <message>
         <source>探测EDFA功率：</source>
-        <translation>Probe EDFA power:</translation>
+        <translation>Probe EDFA power: </translation>
     </message>
     <message>
         <source>拉曼温度：</source>
-        <translation>Raman temp.:</translation>
+        <translation>Raman temp.: </translation>
     </message>
     <message>
         <source>Unl激光器温度：</source>
-        <translation>Laser temp.:</translation>
+        <translation>Laser temp.: </translation>
     </message>
     <message>
         <source>脉冲EDFA功率：</source>
-        <translation>Pulse EDFA power:</translation>
+        <translation>Pulse EDFA power: </translation>
     </message>
     <message>
         <source>模块温度：</source>
-        <translation>Module temp.:</translation>
+        <translation>Module temp.: </translation>
     </message>
     <message>
         <source>探测EDFA温度：</source>
-        <translation>Probe EDFA temp.:</translation>
+        <translation>Probe EDFA temp.: </translation>
     </message>
     <message>
         <source>脉冲EDFA制冷电流：</source>
-        <translation>Pulse EDFA TEC:</translation>
+        <translation>Pulse EDFA TEC: </translation>
     </message>
     <message>
         <source>Unl激光器功率：</source>
-        <translation>Laser power:</translation>
+        <translation>Laser power: </translation>
     </message>
     <message>
         <source>脉冲EDFA温度：</source>
-        <translation>Pulse EDFA temp.:</translation>
+        <translation>Pulse EDFA temp.: </translation>
     </message>
     <message>
         <source>拉曼功率：</source>
-        <translation>Raman power:</translation>
+        <translation>Raman power: </translation>
     </message>
     <message>
         <source>Unl激光器电流：</source>
-        <translation>Laser current:</translation>
+        <translation>Laser current: </translation>
     </message>
     <message>
         <source>光栅温度：</source>
-        <translation>Grating temp.:</translation>
+        <translation>Grating temp.: </translation>
     </message>
     <message>
         <source>光栅制冷电流：</source>
-        <translation>Grating TEC:</translation>
+        <translation>Grating TEC: </translation>
     </message>
     <message>
         <source>打开串口</source>
@@ -809,6 +814,10 @@ Device: %5</translation>
     <message>
         <source>图片无法保存：%1</source>
         <translation>The image could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>无法生成 PNG 图片</source>
+        <translation>The PNG image could not be made</translation>
     </message>
 </context>
 </TS>

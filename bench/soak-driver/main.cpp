@@ -24,6 +24,7 @@
 #include "device/readingtable.h"
 #include "alarms/alarmengine.h"
 #include "app/session.h"
+#include "panel/framelog.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
         return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE] [--limit-all]");
+    dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
     dvs::Session session;

@@ -31,6 +31,21 @@ void feed(dvs::TrendHistory *history, double hours, qint64 stepMs, const QVector
     }
 }
 
+// Frames `step` ms apart from `from` to `to` (ms before or after kEnd).
+struct Run {
+    qint64 from, to, step;
+};
+
+void feedRuns(dvs::TrendHistory *history, const QVector<Run> &runs)
+{
+    dvs::StatusReadings values {};
+    values.fill(kBase);
+    for (const Run &run : runs) {
+        for (qint64 t = run.from; t <= run.to; t += run.step)
+            history->append(kEnd + t, values);
+    }
+}
+
 double maximumOf(const QVector<QPointF> &series)
 {
     double m = -1e300;
@@ -53,6 +68,8 @@ long residentKb()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Run)
+
 class TestTrendHistory : public QObject
 {
     Q_OBJECT
@@ -67,6 +84,8 @@ private slots:
     void memoryStaysBounded();
     void clockSetBack_data();
     void clockSetBack();
+    void nothingBeforeTheFirstFrameNorAcrossAGap_data();
+    void nothingBeforeTheFirstFrameNorAcrossAGap();
 
 private:
     dvs::TrendHistory m_eightHours;
@@ -93,19 +112,22 @@ void TestTrendHistory::framesComeBackWhereTheyWere()
     // One column a second: every frame its own point, in the middle of its column.
     dvs::EnvelopeSeries series;
     history.envelope(kEnd, kEnd + 10'000, 10, &series);
-    for (const QVector<QPointF> &curve : series) {
-        QCOMPARE(curve.size(), 10);
-        for (int i = 0; i < 10; ++i)
-            QCOMPARE(curve.at(i), QPointF(double(kEnd + i * 1000 + 500), double(i)));
+    for (const dvs::Trace &curve : series) {
+        QCOMPARE(curve.points.size(), 10);
+        QVERIFY(curve.runStarts.isEmpty());
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(curve.points.at(i), QPointF(double(kEnd + i * 1000 + 500), double(i)));
+        // The last frame came at the start of its column: the curve ends there.
+        QCOMPARE(curve.points.at(9), QPointF(double(kEnd + 9000), 9.0));
     }
     // Two columns: each the minimum and maximum of its five frames.
     history.envelope(kEnd, kEnd + 10'000, 2, &series);
-    QCOMPARE(series[0],
+    QCOMPARE(series[0].points,
         (QVector<QPointF> {
             {double(kEnd + 2500), 0}, {double(kEnd + 2500), 4}, {double(kEnd + 7500), 5}, {double(kEnd + 7500), 9}}));
     // Nothing outside the frames' time.
     history.envelope(kEnd - 5000, kEnd, 10, &series);
-    QVERIFY(series[0].isEmpty());
+    QVERIFY(series[0].points.isEmpty());
 }
 
 void TestTrendHistory::singleFrameSpikeSurvivesEverySpan_data()
@@ -133,10 +155,10 @@ void TestTrendHistory::singleFrameSpikeSurvivesEverySpan()
     dvs::EnvelopeSeries series;
     for (int columns : {300, 1000, 1920}) {
         m_eightHours.envelope(from, to, columns, &series);
-        QVERIFY2(!series[size_t(kSpike)].isEmpty(), "the view shows data");
-        QCOMPARE(maximumOf(series[size_t(kSpike)]), kSpikeValue);
+        QVERIFY2(!series[size_t(kSpike)].points.isEmpty(), "the view shows data");
+        QCOMPARE(maximumOf(series[size_t(kSpike)].points), kSpikeValue);
         // The others stay flat.
-        QCOMPARE(maximumOf(series[0]), kBase);
+        QCOMPARE(maximumOf(series[0].points), kBase);
     }
 }
 
@@ -144,7 +166,9 @@ void TestTrendHistory::columnsBoundThePoints()
 {
     dvs::EnvelopeSeries series;
     m_eightHours.envelope(kEnd - 8 * kHourMs, kEnd, 1000, &series);
-    for (const QVector<QPointF> &curve : series) {
+    for (const dvs::Trace &trace : series) {
+        const QVector<QPointF> &curve = trace.points;
+        QVERIFY(trace.runStarts.isEmpty()); // frames without a pause
         QVERIFY(curve.size() <= 2000);
         QVERIFY(curve.size() >= 900); // every column that holds frames shows
         QVERIFY(std::is_sorted(curve.begin(), curve.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
@@ -172,6 +196,7 @@ void TestTrendHistory::memoryStaysBounded()
         QVERIFY2(history.memoryBytes() <= limit, qPrintable(QString::number(history.memoryBytes())));
         // No ring holds room beyond its capacity.
         size_t designed = size_t(dvs::TrendHistory::kRawCapacity) * sizeof(dvs::TrendHistory::Frame);
+        designed += size_t(dvs::TrendHistory::kGapCapacity) * sizeof(dvs::TrendHistory::Gap);
         for (int capacity : dvs::TrendHistory::kTierCapacity)
             designed += size_t(capacity) * sizeof(dvs::TrendHistory::Bucket);
         QVERIFY2(history.memoryBytes() <= designed,
@@ -185,7 +210,7 @@ void TestTrendHistory::memoryStaysBounded()
         // The oldest hour is still there, coarser.
         dvs::EnvelopeSeries series;
         history.envelope(kEnd - 8 * kHourMs, kEnd - 7 * kHourMs, 100, &series);
-        QVERIFY(series[0].size() >= 90);
+        QVERIFY(series[0].points.size() >= 90);
     }
 }
 
@@ -216,12 +241,62 @@ void TestTrendHistory::clockSetBack()
     // before the step and the new one.
     dvs::EnvelopeSeries series;
     history.envelope(now + 1000 - 10 * 60'000, now + 1000, 600, &series);
-    QVERIFY2(series[0].size() >= 590, qPrintable(QString::number(series[0].size())));
-    QCOMPARE(series[0].first().y(), kBase);
+    QVERIFY2(series[0].points.size() >= 590, qPrintable(QString::number(series[0].points.size())));
+    QCOMPARE(series[0].points.first().y(), kBase);
     double lowest = 1e300;
-    for (const QPointF &p : series[0])
+    for (const QPointF &p : series[0].points)
         lowest = std::min(lowest, p.y());
     QCOMPARE(lowest, 5.0);
+}
+
+void TestTrendHistory::nothingBeforeTheFirstFrameNorAcrossAGap_data()
+{
+    QTest::addColumn<QVector<Run>>("runs");
+    QTest::addColumn<qint64>("span");
+    const qint64 line = kLineRateFrameMs;
+    QTest::newRow("two single refreshes 5 s apart, 1 min")
+        << QVector<Run> {{-13'300, -13'300, 1}, {-8'300, -8'300, 1}} << qint64(60'000);
+    QTest::newRow("auto refresh paused for 20 s, 1 min")
+        << QVector<Run> {{-50'000, -35'000, 1000}, {-15'000, 0, 1000}} << qint64(60'000);
+    QTest::newRow("first frame inside a bucket, 10 min") << QVector<Run> {{-200'370, 0, 1000}} << qint64(600'000);
+    QTest::newRow("flood, port closed for 10 min, 1 h")
+        << QVector<Run> {{-50 * 60'000, -30 * 60'000, line}, {-20 * 60'000, 0, line}} << kHourMs;
+    QTest::newRow("1 Hz, port closed for 2 h, 8 h")
+        << QVector<Run> {{-8 * kHourMs + 4321, -5 * kHourMs + 4321, 1000}, {-3 * kHourMs + 4321, 0, 1000}}
+        << 8 * kHourMs;
+}
+
+// Two single refreshes 5 s apart once drew every curve flat from the last
+// 10-second boundary before the first frame, and across the time between:
+// readings that never happened.
+void TestTrendHistory::nothingBeforeTheFirstFrameNorAcrossAGap()
+{
+    QFETCH(QVector<Run>, runs);
+    QFETCH(qint64, span);
+    dvs::TrendHistory history;
+    feedRuns(&history, runs);
+    QCOMPARE(history.gapCount(), qint64(runs.size() - 1));
+    dvs::EnvelopeSeries series;
+    for (int columns : {700, 1000, 1920}) {
+        history.envelope(kEnd + 1000 - span, kEnd + 1000, columns, &series);
+        for (const dvs::Trace &trace : series) {
+            const QVector<QPointF> &points = trace.points;
+            QVERIFY(!points.isEmpty());
+            QCOMPARE(trace.runStarts.size(), runs.size() - 1);
+            QVERIFY2(points.first().x() >= double(history.firstTime()),
+                qPrintable(QStringLiteral("%1 ms before the first frame")
+                               .arg(double(history.firstTime()) - points.first().x())));
+            QVERIFY(points.last().x() <= double(history.lastTime()));
+            // Each run's points lie within its frames' time.
+            for (int r = 0; r < runs.size(); ++r) {
+                const int first = r == 0 ? 0 : trace.runStarts.at(r - 1);
+                const int end = r + 1 < runs.size() ? trace.runStarts.at(r) : points.size();
+                QVERIFY(end > first);
+                QVERIFY(points.at(first).x() >= double(kEnd + runs.at(r).from));
+                QVERIFY(points.at(end - 1).x() <= double(kEnd + runs.at(r).to));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestTrendHistory)

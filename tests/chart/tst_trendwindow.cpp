@@ -1,6 +1,8 @@
 // The trend chart window: a known series drawn where it belongs, its span,
 // pause, zoom, legend and picture, and its life beside the panel.
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QDateTime>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,7 +17,11 @@
 
 #include "chart/trendwindow.h"
 #include "tests/support/frames.h"
+#include "uikit/messagetext.h"
 #include "tests/panel/panelfixture.h"
+#include "tests/support/filesizelimit.h"
+
+#include <optional>
 
 using dvs::StatusField;
 
@@ -32,6 +38,18 @@ void feedTenMinutes(dvs::TrendHistory *history)
         history->append(t, values);
 }
 
+// A chart of those ten minutes, shown.
+struct TenMinuteChart {
+    TenMinuteChart()
+    {
+        feedTenMinutes(&history);
+        window = std::make_unique<dvs::TrendWindow>(&history);
+        window->showAndRaise();
+    }
+    dvs::TrendHistory history;
+    std::unique_ptr<dvs::TrendWindow> window;
+};
+
 using dvs::testing::statusFrame;
 
 } // namespace
@@ -45,7 +63,12 @@ private slots:
     void spanPauseAndZoom();
     void legendShowsAndHidesACurve();
     void savesThePicture();
+    void failedPictureLeavesNothingAndSaysWhy_data();
+    void failedPictureLeavesNothingAndSaysWhy();
     void opensHidesAndClosesWithThePanel();
+    void gapsAndTheTimeBeforeTheFirstFrameStayEmpty();
+    void canvasesShareTheirEdges_data();
+    void canvasesShareTheirEdges();
 };
 
 void TestTrendWindow::knownSeriesDrawsWhereItShould()
@@ -172,7 +195,46 @@ void TestTrendWindow::savesThePicture()
     QImage image(path);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 500 && image.height() > 400);
-    QVERIFY(!window.saveImage(dir.filePath("no-such-folder/trend.png")));
+}
+
+void TestTrendWindow::failedPictureLeavesNothingAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("where");    // in the temporary folder
+    QTest::addColumn<qint64>("sizeLimit"); // the largest file the process may write; 0: none
+    QTest::newRow("missing folder") << QStringLiteral("no-such-folder/trend.png") << qint64(0);
+    QTest::newRow("a file where the folder should be") << QStringLiteral("plain-file/trend.png") << qint64(0);
+    // The medium fills up after 4 KiB, in the middle of the picture.
+    QTest::newRow("write fails midway") << QStringLiteral("trend.png") << qint64(4096);
+}
+
+void TestTrendWindow::failedPictureLeavesNothingAndSaysWhy()
+{
+    QFETCH(QString, where);
+    QFETCH(qint64, sizeLimit);
+    TenMinuteChart chart;
+    dvs::TrendWindow &window = *chart.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain-file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = dir.filePath(where);
+    QString reason;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit.emplace(rlim_t(sizeLimit));
+        QVERIFY(!window.saveImage(path, &reason));
+        QVERIFY(!reason.isEmpty());
+        window.saveImageAs(path);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList {"plain-file"});
+    QCOMPARE(QFileInfo(dir.filePath("plain-file")).size(), qint64(0));
+    auto *box = window.findChild<QMessageBox *>(QStringLiteral("saveImageFailure"));
+    QVERIFY(box && box->isVisible());
+    QVERIFY(dvs::plainMessage(box->text()).contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(dvs::plainMessage(box->informativeText()), reason);
+    box->close();
 }
 
 void TestTrendWindow::opensHidesAndClosesWithThePanel()
@@ -212,6 +274,120 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QPointer<dvs::TrendWindow> gone(chart);
     f.window.reset();
     QVERIFY(gone.isNull());
+}
+
+// The laser current at 100 mA once a second from 50 s to 35 s ago, nothing
+// for 20 s (the auto refresh paused), then again until now, and one single
+// refresh alone: at the 1 min span the canvas shows the two runs and the dot,
+// nothing before the first frame and nothing in the pause.
+void TestTrendWindow::gapsAndTheTimeBeforeTheFirstFrameStayEmpty()
+{
+    dvs::TrendHistory history;
+    dvs::StatusReadings values {};
+    values[size_t(StatusField::LaserCurrent)] = 100;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 t = now - 50'000; t <= now - 35'000; t += 1000)
+        history.append(t, values);
+    history.append(now - 25'000, values);
+    for (qint64 t = now - 15'000; t <= now; t += 1000)
+        history.append(t, values);
+    dvs::TrendWindow window(&history);
+    window.showAndRaise();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setPaused(true);
+    window.setSpan(0);
+
+    QwtPlot *plot = window.plot(0);
+    const QImage image = plot->canvas()->grab().toImage();
+    const QColor ink = window.curve(StatusField::LaserCurrent)->pen().color();
+    const int row = qRound(plot->transform(QwtPlot::yLeft, 100));
+    // Columns of the laser's colour around the 100 mA row between two times.
+    auto inkBetween = [&](qint64 fromAgo, qint64 toAgo) {
+        const int left = qRound(plot->transform(QwtPlot::xBottom, double(now - fromAgo)));
+        const int right = qRound(plot->transform(QwtPlot::xBottom, double(now - toAgo)));
+        int count = 0;
+        for (int x = qMax(0, left); x <= qMin(image.width() - 1, right); ++x) {
+            for (int y = qMax(0, row - 2); y <= qMin(image.height() - 1, row + 2); ++y) {
+                if (image.pixelColor(x, y) == ink) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    const int perSecond =
+        qRound(plot->transform(QwtPlot::xBottom, double(now)) - plot->transform(QwtPlot::xBottom, double(now - 1000)));
+    QVERIFY(perSecond >= 5);
+    QCOMPARE(inkBetween(59'000, 51'000), 0);                        // before the first frame
+    QCOMPARE(inkBetween(34'000, 26'000), 0);                        // the pause, up to the lone frame
+    QCOMPARE(inkBetween(24'000, 16'000), 0);                        // and after it
+    QVERIFY(inkBetween(49'000, 36'000) >= 13 * perSecond * 9 / 10); // the runs are drawn
+    QVERIFY(inkBetween(14'000, 1000) >= 13 * perSecond * 9 / 10);
+    QVERIFY(inkBetween(25'500, 24'500) > 0); // the lone frame as a dot
+}
+
+void TestTrendWindow::canvasesShareTheirEdges_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<qint64>("zoomMs"); // 0: the live view
+    for (int span = 0; span < dvs::TrendWindow::kSpanCount; ++span)
+        QTest::addRow("span %d", span) << span << qint64(0);
+    // Zoomed to views that end on a whole minute, ten seconds and second,
+    // where a tick label sits at the right end of the time axis.
+    for (qint64 zoom : {qint64(600'000), qint64(60'000), qint64(10'000), qint64(1'000), qint64(250)})
+        QTest::addRow("zoomed to %lld ms", zoom) << 1 << zoom;
+}
+
+// The four plots stand on one time axis: their canvases begin and end at the
+// same x, so that a time stands at one x in every plot.
+void TestTrendWindow::canvasesShareTheirEdges()
+{
+    QFETCH(int, span);
+    QFETCH(qint64, zoomMs);
+    TenMinuteChart chart;
+    dvs::TrendWindow &window = *chart.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setSpan(span);
+    if (zoomMs > 0) {
+        const qint64 end = (QDateTime::currentMSecsSinceEpoch() - 120'000) / 60'000 * 60'000;
+        auto *zoomer = window.plot(2)->canvas()->findChild<QwtPlotZoomer *>();
+        zoomer->zoom(QRectF(double(end - zoomMs), -1, double(zoomMs), 2));
+    }
+    for (int width : {1000, 640, 1500}) {
+        window.resize(width, 760);
+        QApplication::processEvents();
+        window.redraw();
+        QApplication::processEvents();
+        auto edges = [&](int p) {
+            QWidget *canvas = window.plot(p)->canvas();
+            const QPoint left = canvas->mapTo(&window, QPoint(0, 0));
+            return qMakePair(left.x(), left.x() + canvas->width());
+        };
+        // A time stands at one x in every plot.
+        const QwtScaleDiv &time = window.plot(0)->axisScaleDiv(QwtPlot::xBottom);
+        auto xOf = [&](int p, double t) {
+            return window.plot(p)->canvas()->mapTo(&window, QPoint(0, 0)).x() +
+                window.plot(p)->transform(QwtPlot::xBottom, t);
+        };
+        for (int p = 1; p < dvs::TrendWindow::kPlotCount; ++p) {
+            for (double t : {time.lowerBound(), time.upperBound(), (time.lowerBound() + time.upperBound()) / 2})
+                QVERIFY2(qAbs(xOf(p, t) - xOf(0, t)) < 0.5,
+                    qPrintable(QStringLiteral("width %1: plot %2 at %3, plot 0 at %4")
+                                   .arg(width)
+                                   .arg(p)
+                                   .arg(xOf(p, t))
+                                   .arg(xOf(0, t))));
+            QVERIFY2(edges(p) == edges(0),
+                qPrintable(QStringLiteral("width %1: plot %2 spans %3..%4, plot 0 %5..%6")
+                               .arg(width)
+                               .arg(p)
+                               .arg(edges(p).first)
+                               .arg(edges(p).second)
+                               .arg(edges(0).first)
+                               .arg(edges(0).second)));
+        }
+    }
 }
 
 QTEST_MAIN(TestTrendWindow)

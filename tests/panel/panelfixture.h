@@ -18,6 +18,7 @@
 #include "panel/widget.h"
 #include "tests/support/memorymodule.h"
 #include "tests/support/ptymodule.h"
+#include "uikit/messagetext.h"
 
 // The real window, built as the program builds it, with the module on the
 // far side of the link, listed through the panel's extra-ports variable and
@@ -76,7 +77,10 @@ public:
 
     // The non-modal box in which the panel tells what happened to its port; null before the first message.
     QMessageBox *notice() const { return window->findChild<QMessageBox *>(QStringLiteral("portNotice")); }
-    QString noticeText() const { return notice() && notice()->isVisible() ? notice()->text() : QString(); }
+    QString noticeText() const
+    {
+        return notice() && notice()->isVisible() ? dvs::plainMessage(notice()->text()) : QString();
+    }
 
     Module module;
     dvs::Session session;

@@ -63,9 +63,10 @@ void TestLanguage::englishCatalogueNamesReadingsAsTheTableDoes()
     for (const dvs::ReadingInfo &info : dvs::kReadings) {
         const QString english = QString::fromUtf8(info.englishCaption);
         QCOMPARE(dvs::readingCaption(info), english);
-        // The window's caption labels carry a colon.
+        // The window's caption labels carry a colon, and in English a space
+        // after it, as the full-width colon of the Chinese has its own.
         QCOMPARE(QCoreApplication::translate("Widget", (QString::fromUtf8(info.caption) + "：").toUtf8().constData()),
-            english + ':');
+            english + QStringLiteral(": "));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/framelog.h"
 #include "panel/refreshcontroller.h"
 #include "panel/translations.h"
 #include "tests/panel/panelfixture.h"
@@ -269,8 +270,8 @@ void TestPanel::failedOpeningWarnsAndReleasesTheButton()
         if (!box)
             return;
         title = box->windowTitle();
-        text = box->text();
-        reason = box->informativeText();
+        text = dvs::plainMessage(box->text());
+        reason = dvs::plainMessage(box->informativeText());
         buttons = box->standardButtons();
         okText = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
@@ -576,6 +577,7 @@ void TestPanel::logShowsOnlyTheLatestFrameFromItsStart()
 
 void TestPanel::debugLines()
 {
+    dvs::showFrameLines(); // off unless asked for (tst_framelog)
     PanelFixture f;
     QVERIFY(f.openPort());
     capturedDebug.clear();
@@ -598,6 +600,7 @@ void TestPanel::debugLines()
     QCOMPARE(afterStatus, QStringList({QStringLiteral("探测edfa电流 123.4"), QStringLiteral("脉冲edfa温度 25.3")}));
     QCOMPARE(afterParameters, QStringList({QString::fromLatin1(parameters.toHex())}));
     QCOMPARE(afterUnknown, afterStatus.size() + afterParameters.size());
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestPanel::lostDeviceReleasesThePanel()

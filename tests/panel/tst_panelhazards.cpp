@@ -63,8 +63,8 @@ struct FailureBox {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            text = box->text();
-            reason = box->informativeText();
+            text = dvs::plainMessage(box->text());
+            reason = dvs::plainMessage(box->informativeText());
             okText = box->button(QMessageBox::Ok)->text();
             box->button(QMessageBox::Ok)->click();
         });

@@ -60,6 +60,7 @@ private slots:
     void recordsFramesBetweenTwoPresses();
     void proposesATimedNameAndRemembersTheFolder();
     void cancelLeavesEverythingAsItWas();
+    void folderWhereRecordingCouldNotStartIsNotRemembered();
     void unwritableFileReleasesTheButtonAndWarns();
     void writeFailingMidwayStopsWithRowsIntact();
     void lostDeviceDoesNotStopTheRecording();
@@ -144,6 +145,29 @@ void TestRecording::cancelLeavesEverythingAsItWas()
     QVERIFY(!f.window->findChild<QMessageBox *>());
 }
 
+// A folder that exists but where the file cannot be made (here the name is
+// taken by a folder; a read-only folder for a user) is not proposed again:
+// the folder of the last recording that started is.
+void TestRecording::folderWhereRecordingCouldNotStartIsNotRemembered()
+{
+    QTemporaryDir started, refused;
+    QVERIFY(QDir(refused.path()).mkdir(QStringLiteral("taken.csv")));
+    Chooser chooser {started.filePath("run.csv"), {}};
+    PanelFixture f(QString(), chooser.answering());
+    f.click("recordButton");
+    QVERIFY(f.button("recordButton")->isChecked());
+    f.click("recordButton");
+    chooser.answer = refused.filePath("taken.csv");
+    f.click("recordButton");
+    QVERIFY(!f.button("recordButton")->isChecked());
+    QTRY_VERIFY(warningBox(f));
+    warningBox(f)->close();
+    chooser.answer.clear();
+    f.click("recordButton");
+    QCOMPARE(chooser.offered.size(), 3);
+    QCOMPARE(QFileInfo(chooser.offered.last()).absolutePath(), QFileInfo(started.path()).absoluteFilePath());
+}
+
 void TestRecording::unwritableFileReleasesTheButtonAndWarns()
 {
     Chooser chooser {m_dir.filePath("no-such-folder/run.csv"), {}};
@@ -152,7 +176,7 @@ void TestRecording::unwritableFileReleasesTheButtonAndWarns()
     QVERIFY(!f.button("recordButton")->isChecked());
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
     QTRY_VERIFY(warningBox(f));
-    const QString text = warningBox(f)->text();
+    const QString text = dvs::plainMessage(warningBox(f)->text());
     QCOMPARE(warningBox(f)->icon(), QMessageBox::Warning);
     QVERIFY2(text.contains(QDir::toNativeSeparators(chooser.answer)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("No such file"), Qt::CaseInsensitive), qPrintable(text));
@@ -178,7 +202,7 @@ void TestRecording::writeFailingMidwayStopsWithRowsIntact()
 
     QCOMPARE(f.button("recordButton")->text(), QStringLiteral("开始记录"));
     QTRY_VERIFY(warningBox(f));
-    const QString text = warningBox(f)->text();
+    const QString text = dvs::plainMessage(warningBox(f)->text());
     QCOMPARE(warningBox(f)->icon(), QMessageBox::Warning);
     QVERIFY2(text.contains(chooser.answer) && text.contains(QStringLiteral("too large"), Qt::CaseInsensitive),
         qPrintable(text));

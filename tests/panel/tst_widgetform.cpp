@@ -286,7 +286,9 @@ void TestWidgetForm::parameterRows()
     QVERIFY(label && spinBox && set && pump);
     QCOMPARE(label->objectName(), caption);
     QCOMPARE(label->text(), text);
-    QCOMPARE(int(label->alignment()), int(Qt::AlignLeft | Qt::AlignVCenter)); // the label default: not right-aligned
+    // Right-aligned against its box, taking the row's room: the boxes of a
+    // column stand under one another (tst_readability).
+    QCOMPARE(int(label->alignment()), int(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(spinBox->objectName(), spin);
     QCOMPARE(spinBox->minimum(), 0);
     QCOMPARE(spinBox->maximum(), maximum);
