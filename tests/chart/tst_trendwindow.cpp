@@ -52,6 +52,12 @@ struct TenMinuteChart {
 
 using dvs::testing::statusFrame;
 
+// At the 1-minute span a running chart redraws once a pixel column fills,
+// at least every 0.6 s (a canvas is at least 100 columns wide), and its
+// timer, coarse, runs out within 5 % of that: a redraw still running comes
+// before a precise timer of this length.
+const int kMinuteSpanRedrawBoundMs = 700;
+
 } // namespace
 
 class TestTrendWindow : public QObject
@@ -130,16 +136,14 @@ void TestTrendWindow::spanPauseAndZoom()
         QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
 
     // Paused: no redraw however long; the history goes on. Shown at the
-    // 1-minute span, where a running chart redraws every 0.1 s (its canvas
-    // is wider than 600 px: a column fills in under 0.1 s).
+    // 1-minute span, where a running chart redraws at least every 0.6 s.
     window.setSpan(0);
-    QVERIFY(window.plot(0)->canvas()->width() >= 600);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pauseButton")), Qt::LeftButton);
     QVERIFY(window.isPaused());
     const qint64 redraws = window.redrawCount();
     const qint64 frames = history.frameCount();
     feedTenMinutes(&history);
-    QVERIFY(runTimersDueWithin(3 * dvs::TrendWindow::kMinRedrawIntervalMs));
+    QVERIFY(runTimersDueWithin(kMinuteSpanRedrawBoundMs));
     QCOMPARE(window.redrawCount(), redraws);
     QVERIFY(history.frameCount() > frames);
     window.setPaused(false);
@@ -256,14 +260,13 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QTRY_VERIFY(chart->redrawCount() > 0);
 
     // Closed: no redraws, the history goes on. Closed at the 1-minute span,
-    // where an open chart redraws every 0.1 s (a canvas wider than 600 px).
+    // where an open chart redraws at least every 0.6 s.
     chart->setSpan(0);
-    QVERIFY(chart->plot(0)->canvas()->width() >= 600);
     chart->close();
     const qint64 redraws = chart->redrawCount();
     f.module.write(statusFrame());
     QTRY_COMPARE(history->frameCount(), 2);
-    QVERIFY(runTimersDueWithin(3 * dvs::TrendWindow::kMinRedrawIntervalMs));
+    QVERIFY(runTimersDueWithin(kMinuteSpanRedrawBoundMs));
     QCOMPARE(chart->redrawCount(), redraws);
 
     // Open again, then the panel closes: the chart with it.
