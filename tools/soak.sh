@@ -19,7 +19,7 @@ forms=("$@")
 [ ${#forms[@]} -eq 0 ] && forms=(clean garbage split)
 build=$DVS_BUILD_DIR
 # DVS_SOAK_OPTIONS passes the driver's options: "--chart" keeps the trend chart
-# open, "--record=FILE" records to FILE (its row count is printed),
+# open ("--chart=SPAN" at a span: 0 for 1 min to 3 for 8 h), "--record=FILE" records to FILE (its row count is printed),
 # "--limit-all" puts all four limits on every reading.
 read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500

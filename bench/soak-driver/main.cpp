@@ -24,6 +24,7 @@
 #include "device/readingtable.h"
 #include "alarms/alarmengine.h"
 #include "app/session.h"
+#include "chart/trendwindow.h"
 #include "panel/framelog.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
@@ -97,11 +98,19 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Options beside the two numbers: --chart opens the trend chart (at its
-    // 10 min span), --record=FILE records to FILE and --limit-all judges every
+    // 10 min span; --chart=SPAN at the span of that index, 0 for 1 min to 3
+    // for 8 h), --record=FILE records to FILE and --limit-all judges every
     // reading against all four limits (far outside what the module sends, so
     // that no alarm is raised), for the whole soak.
     QStringList args = app.arguments();
-    const bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    bool openChart = args.removeAll(QStringLiteral("--chart")) > 0;
+    int chartSpan = -1;
+    for (int i = args.size() - 1; i > 0; --i) {
+        if (args.at(i).startsWith(QLatin1String("--chart="))) {
+            chartSpan = args.takeAt(i).mid(8).toInt();
+            openChart = true;
+        }
+    }
     const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
@@ -111,7 +120,7 @@ int main(int argc, char *argv[])
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart] [--record=FILE] [--limit-all]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--record=FILE] [--limit-all]");
     dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
@@ -143,8 +152,11 @@ int main(int argc, char *argv[])
         [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
     PaintCounter logPaints;
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
-    if (openChart)
+    if (openChart) {
         QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
+        if (chartSpan >= 0)
+            child<dvs::TrendWindow>(&window, "trendWindow")->setSpan(chartSpan);
+    }
     if (!recordPath.isEmpty())
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
     // The module floods once it has heard a command: one single refresh.
