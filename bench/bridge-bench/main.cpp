@@ -128,9 +128,13 @@ int main(int argc, char *argv[])
         QStringLiteral("S"), QStringLiteral("3"));
     const QCommandLineOption mosquitto(QStringLiteral("mosquitto"), QStringLiteral("The broker's program."),
         QStringLiteral("PATH"), QStringLiteral("/usr/sbin/mosquitto"));
-    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("The bridges' --rate (full: a message per frame)."),
-        QStringLiteral("S|full"), QStringLiteral("full"));
-    parser.addOptions({bridges, seconds, warmup, mosquitto, rate});
+    const QCommandLineOption rate(QStringLiteral("rate"),
+        QStringLiteral("The bridges' --rate (full: a message per frame)."), QStringLiteral("S|full"),
+        QStringLiteral("full"));
+    const QCommandLineOption program(QStringLiteral("bridge"),
+        QStringLiteral("The bridge's program (another build, to compare in the same run)."), QStringLiteral("PATH"),
+        QStringLiteral(BRIDGE_PROGRAM));
+    parser.addOptions({bridges, seconds, warmup, mosquitto, rate, program});
     parser.process(app);
     const int n = qBound(1, parser.value(bridges).toInt(), 200);
     const double measureS = qBound(1.0, parser.value(seconds).toDouble(), 250.0);
@@ -213,12 +217,12 @@ int main(int argc, char *argv[])
         m.bridge = std::make_unique<QProcess>();
         m.bridge->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m.bridge->setStandardOutputFile(QProcess::nullDevice());
-        m.bridge->start(QStringLiteral(BRIDGE_PROGRAM),
+        m.bridge->start(parser.value(program),
             {QStringLiteral("--port"), m.pty.path, QStringLiteral("--broker"),
                 QStringLiteral("mqtt://127.0.0.1:%1").arg(port), QStringLiteral("--site"), QStringLiteral("bench"),
                 QStringLiteral("--module"), QStringLiteral("m%1").arg(i), QStringLiteral("--config"),
-                QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("--rate"),
-                parser.value(rate), QStringLiteral("--queue"), QStringLiteral("100000")});
+                QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("--rate"), parser.value(rate),
+                QStringLiteral("--queue"), QStringLiteral("100000")});
     }
 
     // Each bridge first asks for the set-points; then the module floods.

@@ -52,6 +52,12 @@ struct TenMinuteChart {
 
 using dvs::testing::statusFrame;
 
+// At the 1-minute span a running chart redraws once a pixel column fills,
+// at least every 0.6 s (a canvas is at least 100 columns wide), and its
+// timer, coarse, runs out within 5 % of that: a redraw still running comes
+// before a precise timer of this length.
+const int kMinuteSpanRedrawBoundMs = 700;
+
 } // namespace
 
 class TestTrendWindow : public QObject
@@ -129,17 +135,20 @@ void TestTrendWindow::spanPauseAndZoom()
     for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
         QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
 
-    // Paused: no redraw however long; the history goes on.
+    // Paused: no redraw however long; the history goes on. Shown at the
+    // 1-minute span, where a running chart redraws at least every 0.6 s.
+    window.setSpan(0);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pauseButton")), Qt::LeftButton);
     QVERIFY(window.isPaused());
     const qint64 redraws = window.redrawCount();
     const qint64 frames = history.frameCount();
     feedTenMinutes(&history);
-    QTest::qWait(1500);
+    QVERIFY(runTimersDueWithin(kMinuteSpanRedrawBoundMs));
     QCOMPARE(window.redrawCount(), redraws);
     QVERIFY(history.frameCount() > frames);
     window.setPaused(false);
     QTRY_VERIFY(window.redrawCount() > redraws);
+    window.setSpan(2);
 
     // A rectangle on the temperatures: its time for all four plots.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -250,12 +259,14 @@ void TestTrendWindow::opensHidesAndClosesWithThePanel()
     QCOMPARE(f.window->findChildren<dvs::TrendWindow *>().size(), 1);
     QTRY_VERIFY(chart->redrawCount() > 0);
 
-    // Closed: no redraws, the history goes on.
+    // Closed: no redraws, the history goes on. Closed at the 1-minute span,
+    // where an open chart redraws at least every 0.6 s.
+    chart->setSpan(0);
     chart->close();
     const qint64 redraws = chart->redrawCount();
     f.module.write(statusFrame());
     QTRY_COMPARE(history->frameCount(), 2);
-    QTest::qWait(500);
+    QVERIFY(runTimersDueWithin(kMinuteSpanRedrawBoundMs));
     QCOMPARE(chart->redrawCount(), redraws);
 
     // Open again, then the panel closes: the chart with it.
