@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -454,13 +455,18 @@ bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
 // complete: a full disk or a missing folder leaves no broken picture behind.
 bool TrendWindow::saveImage(const QString &path, QString *error)
 {
+    // The picture is encoded in memory, then written: when the file's write
+    // fails halfway (a full disk), libpng's error path would leak its copy of
+    // the picture; this way the failure is the file's, with its reason.
     QSaveFile file(path);
+    QByteArray png;
+    QBuffer encoded(&png);
     QString reason;
     if (!file.open(QIODevice::WriteOnly))
         reason = file.errorString();
-    else if (!m_plotArea->grab().save(&file, "PNG"))
-        reason = file.error() != QFileDevice::NoError ? file.errorString() : tr("无法生成 PNG 图片");
-    else if (!file.commit())
+    else if (!encoded.open(QIODevice::WriteOnly) || !m_plotArea->grab().save(&encoded, "PNG"))
+        reason = tr("无法生成 PNG 图片");
+    else if (file.write(png) != png.size() || !file.commit())
         reason = file.errorString();
     if (reason.isEmpty())
         return true;
