@@ -45,6 +45,23 @@ QVector<double> yValues(const QVector<QwtPlotMarker *> &lines)
     return ys;
 }
 
+// A chart with its alarms on an engine of stepped time, the laser
+// temperature limited at hi 60 and hihi 70.
+struct ChartWithAlarms {
+    ChartWithAlarms()
+    {
+        spans.watch(&engine);
+        limits[size_t(StatusField::LaserTemperature)].hi = 60;
+        limits[size_t(StatusField::LaserTemperature)].hihi = 70;
+    }
+    dvs::TrendHistory history;
+    dvs::TrendWindow window {&history};
+    SteppedClock clock;
+    dvs::AlarmEngine engine {clock.clock()};
+    dvs::AlarmSpans spans;
+    dvs::AlarmLimits limits {};
+};
+
 } // namespace
 
 class TestChartAlarms : public QObject
@@ -58,18 +75,13 @@ private slots:
 
 void TestChartAlarms::limitsAreDashedLinesOnTheirPlot()
 {
-    dvs::TrendHistory history;
-    dvs::TrendWindow window(&history);
-    SteppedClock clock;
-    dvs::AlarmEngine engine(clock.clock());
-    dvs::AlarmSpans spans;
-    spans.watch(&engine);
-    dvs::AlarmLimits limits {};
-    limits[size_t(StatusField::LaserTemperature)].hi = 60;
-    limits[size_t(StatusField::LaserTemperature)].hihi = 70;
+    ChartWithAlarms f;
+    dvs::TrendWindow &window = f.window;
+    dvs::AlarmEngine &engine = f.engine;
+    dvs::AlarmLimits &limits = f.limits;
     limits[size_t(StatusField::RamanPower)].lo = -35;
     engine.setLimits(limits);
-    window.setAlarms(&engine, &spans);
+    window.setAlarms(&engine, &f.spans);
     window.showAndRaise();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.redraw();
@@ -112,24 +124,20 @@ void TestChartAlarms::limitsAreDashedLinesOnTheirPlot()
 
 void TestChartAlarms::spansInAlarmAreShaded()
 {
-    dvs::TrendHistory history;
-    dvs::TrendWindow window(&history);
-    SteppedClock clock;
-    dvs::AlarmEngine engine(clock.clock());
-    dvs::AlarmSpans spans;
-    spans.watch(&engine);
-    dvs::AlarmLimits limits {};
-    limits[size_t(StatusField::LaserTemperature)].hi = 60;
-    limits[size_t(StatusField::LaserTemperature)].hihi = 70;
+    ChartWithAlarms f;
+    dvs::TrendWindow &window = f.window;
+    SteppedClock &clock = f.clock;
+    dvs::AlarmEngine &engine = f.engine;
+    dvs::AlarmLimits &limits = f.limits;
     engine.setLimits(limits);
-    window.setAlarms(&engine, &spans);
+    window.setAlarms(&engine, &f.spans);
 
     // Ten seconds inside, five beyond hi, five beyond hihi, then inside again.
     const double temperatures[] = {50, 62, 72, 50};
     for (double t : temperatures) {
         for (int i = 0; i < 5; ++i, clock.ms += 1000) {
             engine.evaluate(sample(clock, t));
-            history.append(clock.start.addMSecs(clock.ms).toMSecsSinceEpoch(), sample(clock, t).values);
+            f.history.append(clock.start.addMSecs(clock.ms).toMSecsSinceEpoch(), sample(clock, t).values);
         }
     }
     const qint64 hiRaisedMs = clock.start.addMSecs(5000).toMSecsSinceEpoch();
