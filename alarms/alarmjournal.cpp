@@ -19,7 +19,6 @@ namespace dvs {
 
 namespace {
 
-const int kFlushIntervalMs = 1000;
 // Rows kept while the disk refuses them; beyond this the oldest go.
 const int kMaxBufferBytes = 1 << 20;
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -43,7 +42,7 @@ AlarmJournal::AlarmJournal(const QString &folder, QObject *parent)
     , m_folder(folder)
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(kFlushIntervalMs);
+    m_flushTimer.setInterval(kFileFlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &AlarmJournal::flush);
 }
 

@@ -8,6 +8,12 @@
 
 namespace dvs {
 
+// A row waits at most a second in its writer's memory, so a crash or a power
+// cut loses no more than the last second; beyond this many bytes the buffer
+// goes out at once, whatever the timer says.
+constexpr int kFileFlushIntervalMs = 1000;
+constexpr int kFileFlushBytes = 64 * 1024;
+
 // Pushes what the OS holds for the file to the medium, so that a power cut
 // loses no more than the writer's buffer did. A file that cannot be synced (a
 // pipe to another program, a device) has its rows with the reader already:

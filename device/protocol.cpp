@@ -57,7 +57,7 @@ constexpr std::array<FieldRule, kStatusFieldCount> kStatusLayout = {{
 }};
 
 constexpr int kParameterOffset = 7; // four words, in Device order
-constexpr uchar kSyncFirst = 0xAA, kSyncSecond = 0x55, kFill = 0xFF;
+constexpr uchar kFill = 0xFF;
 
 const DeviceCodes &codesOf(Device d) { return kDeviceCodes[static_cast<int>(d)]; }
 const FieldRule &ruleOf(StatusField f) { return kStatusLayout[static_cast<int>(f)]; }

@@ -37,6 +37,8 @@ bool parseCommandFrame(const QByteArray &frame, quint8 *code, quint16 *value);
 
 // A response starts AA 55 FF FF FF L type, with L (1..255) saying that the
 // whole frame is L + 11 bytes long.
+// A module's frame begins AA 55 (commands begin the other way round).
+constexpr quint8 kSyncFirst = 0xAA, kSyncSecond = 0x55;
 constexpr int kResponseHeaderLength = 6;
 constexpr int kResponseFrameMaxLength = 255 + 11;
 bool isValidResponseHeader(const char *data, int size); // false under 6 bytes

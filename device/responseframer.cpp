@@ -6,10 +6,6 @@
 
 namespace dvs {
 
-namespace {
-constexpr char kSyncFirst = char(0xAA), kSyncSecond = char(0x55);
-}
-
 ResponseFramer::ResponseFramer()
 {
     // Reserved capacity survives truncation, so steady reception does not allocate.
@@ -62,7 +58,7 @@ int ResponseFramer::bytesBeforeNextStart(const char *data, int size) const
         if (!hit)
             break;
         i = int(static_cast<const char *>(hit) - data);
-        if (i == size - 1 || data[i + 1] == kSyncSecond)
+        if (i == size - 1 || data[i + 1] == char(kSyncSecond))
             return i;
         ++i;
     }

@@ -7,19 +7,11 @@
 
 namespace dvs {
 
-namespace {
-
-// As the recorder: at most a second in memory, at once beyond 64 KiB.
-const int kFlushIntervalMs = 1000;
-const int kFlushBytes = 64 * 1024;
-
-} // namespace
-
 CaptureWriter::CaptureWriter(QObject *parent)
     : QObject(parent)
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(kFlushIntervalMs);
+    m_flushTimer.setInterval(kFileFlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &CaptureWriter::flush);
 }
 
@@ -66,7 +58,7 @@ void CaptureWriter::add(CaptureDirection direction, const QByteArray &bytes)
         return;
     m_buffer += captureLine({m_clock.nsecsElapsed() / 1000, direction, bytes});
     ++m_records;
-    if (m_buffer.size() >= kFlushBytes)
+    if (m_buffer.size() >= kFileFlushBytes)
         flush();
     else if (!m_flushTimer.isActive())
         m_flushTimer.start();

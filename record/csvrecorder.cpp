@@ -9,12 +9,6 @@ namespace dvs {
 
 namespace {
 
-// A row waits at most this long in memory: a crash or a power cut loses no
-// more than the last second of the recording.
-const int kFlushIntervalMs = 1000;
-// Beyond this much the buffer goes out at once, whatever the timer says.
-const int kFlushBytes = 64 * 1024;
-
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // RFC 4180 as a spreadsheet on a Chinese Windows opens it: captions with
@@ -27,7 +21,7 @@ CsvRecorder::CsvRecorder(QObject *parent)
     : QObject(parent)
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(kFlushIntervalMs);
+    m_flushTimer.setInterval(kFileFlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &CsvRecorder::flush);
 }
 
@@ -76,7 +70,7 @@ void CsvRecorder::append(const StatusSample &sample)
         return;
     m_buffer += row(sample);
     ++m_rows;
-    if (m_buffer.size() >= kFlushBytes)
+    if (m_buffer.size() >= kFileFlushBytes)
         flush();
     else if (!m_flushTimer.isActive())
         m_flushTimer.start();
