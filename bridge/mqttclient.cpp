@@ -6,6 +6,9 @@
 #include <mqtt_protocol.h>
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -314,6 +317,15 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, const P
     }
     updateWriteInterest();
     return mid;
+}
+
+void MqttClient::holdWrites(bool hold)
+{
+    const int fd = m_mosq && m_connected ? mosquitto_socket(m_mosq) : -1;
+    if (fd < 0)
+        return;
+    const int on = hold ? 1 : 0;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 bool MqttClient::subscribe(const QString &filter, int qos)
