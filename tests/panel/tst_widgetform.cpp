@@ -525,6 +525,8 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels_data()
     QTest::newRow("rich text") << "<b>25</b> ℃" << QString() << left << 0;
     QTest::newRow("mnemonic") << "a&b ma" << QString() << left << 0;
     QTest::newRow("two lines") << "25\n3 ℃" << QString() << left << 0;
+    // The captions beside the readings are value labels too: their pairs move as the values change width.
+    QTest::newRow("caption") << "探测EDFA制冷电流：" << QString() << int(Qt::AlignRight | Qt::AlignVCenter) << 0;
 }
 
 // A value label lays each text out once and keeps it for its pictures; what
