@@ -27,7 +27,8 @@ template<typename T> void TrendHistory::Ring<T>::push(const T &item)
         return;
     }
     items[head] = item;
-    head = (head + 1) % capacity;
+    if (++head == capacity)
+        head = 0;
 }
 
 TrendHistory::TrendHistory(QObject *parent)
@@ -66,8 +67,8 @@ void TrendHistory::append(qint64 t, const dvs::StatusReadings &values)
 
     for (int k = 0; k < kTierCount; ++k) {
         Tier &tier = m_tiers[size_t(k)];
-        const qint64 start = floorTo(t, kTierBucketMs[k]);
-        if (tier.hasOpen && tier.open.start == start) {
+        // Most frames fall into the open bucket (on the tier's grid): no division for them.
+        if (tier.hasOpen && t >= tier.open.start && t - tier.open.start < kTierBucketMs[k]) {
             for (int i = 0; i < kReadings; ++i) {
                 tier.open.lo[i] = std::min(tier.open.lo[i], frame.v[i]);
                 tier.open.hi[i] = std::max(tier.open.hi[i], frame.v[i]);
@@ -76,7 +77,7 @@ void TrendHistory::append(qint64 t, const dvs::StatusReadings &values)
         }
         if (tier.hasOpen)
             tier.ring.push(tier.open);
-        tier.open.start = start;
+        tier.open.start = floorTo(t, kTierBucketMs[k]);
         std::copy(frame.v, frame.v + kReadings, tier.open.lo);
         std::copy(frame.v, frame.v + kReadings, tier.open.hi);
         tier.hasOpen = true;
@@ -89,10 +90,16 @@ void TrendHistory::shiftBy(qint64 delta)
 {
     for (Frame &frame : m_raw.items)
         frame.t += delta;
-    for (Tier &tier : m_tiers) {
+    for (int k = 0; k < kTierCount; ++k) {
+        Tier &tier = m_tiers[size_t(k)];
         for (Bucket &bucket : tier.ring.items)
             bucket.start += delta;
         tier.open.start += delta;
+        // Moved off its tier's grid, the open bucket takes no more frames.
+        if (tier.hasOpen && floorTo(tier.open.start, kTierBucketMs[k]) != tier.open.start) {
+            tier.ring.push(tier.open);
+            tier.hasOpen = false;
+        }
     }
     for (Gap &gap : m_gaps.items) {
         gap.from += delta;

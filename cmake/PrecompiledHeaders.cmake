@@ -5,7 +5,9 @@
 #
 # Not where a compiler launcher is set: ccache can use a precompiled header
 # only with sloppiness=pch_defines,time_macros, and otherwise compiles every
-# source uncached; a cached build gains more from the cache.
+# source uncached; a cached build gains more from the cache. Nor in a unity
+# build, which parses the headers once per batch already: there the
+# precompiling cost more than it saved.
 option(DVS_PCH "Precompile the Qt headers of the targets with many sources" ON)
 
 # The headers most of the sources include, not whole modules: a precompiled
@@ -14,7 +16,7 @@ set(DVS_PCH_CORE <QObject> <QString> <QByteArray> <QTimer> <QVector> <QDateTime>
 set(DVS_PCH_WIDGETS ${DVS_PCH_CORE} <QWidget> <QApplication> <QLabel> <QPushButton> <QDialog>)
 
 function(dvs_precompile target)
-  if(DVS_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  if(DVS_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_UNITY_BUILD)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()

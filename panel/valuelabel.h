@@ -8,8 +8,11 @@
 
 namespace dvs {
 
-// A value label of the status group: a QLabel that keeps the size hints of
-// the texts it has shown. A QLabel forgets its hints with every new text and
+// A label of the status group, a reading or the caption beside it: a QLabel
+// that keeps the size hints and the laid-out text of the texts it has shown.
+// (A caption's text stays, but its pair moves whenever a reading in its
+// column changes width, and QLabel would lay the caption out again for each
+// such picture.) A QLabel forgets its hints with every new text and
 // measures the next one three times over (preferred size, one-line height,
 // narrowest width), each a full text layout; with the readings changing on
 // every picture that was a quarter of the window's painting work.

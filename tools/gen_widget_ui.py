@@ -49,7 +49,8 @@ CUSTOM_WIDGETS = [
     ("dvs::SetPointSpinBox", "QSpinBox", "panel/setpointspinbox.h"),
     # tells when its list is about to drop down, so the list can be refilled first
     ("dvs::PortComboBox", "QComboBox", "panel/portcombobox.h"),
-    # a status value's label: measures each text once, not on every picture
+    # a label of the status group (a reading, or the caption beside it): measures
+    # and lays out each text once, not on every picture
     ("dvs::ValueLabel", "QLabel", "panel/valuelabel.h"),
 ]
 
@@ -101,7 +102,7 @@ def param_row(row):
 def status_pair(pair):
     r, c, box, cap, text, value = pair
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
-            f'<item><widget class="QLabel" name="{cap}">{string_prop("text", text)}'
+            f'<item><widget class="dvs::ValueLabel" name="{cap}">{string_prop("text", text)}'
             '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
             f'<item><widget class="dvs::ValueLabel" name="{value}">{string_prop("text", "")}</widget></item>'
             '</layout></item>')
@@ -126,6 +127,9 @@ def form():
     parts += ['</layout></widget></item>',
               '<item row="3" column="0" colspan="2"><widget class="QTextEdit" name="textEdit">',
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
+              # The log shows hex digits in a fixed-pitch font, which need no
+              # shaping: laid out unshaped, each new frame costs a fraction.
+              '<property name="font"><font><stylestrategy>PreferNoShaping</stylestrategy></font></property>',
               '</widget></item>',
               '<item row="2" column="0"><layout class="QHBoxLayout" name="horizontalLayout">',
               '<item><widget class="dvs::PortComboBox" name="comboBox"/></item>']

@@ -16,8 +16,12 @@ DVS_BUILD_DIR=${DVS_BUILD_DIR:-build}
 dvs_setup() { bash tools/setup.sh "$@"; }
 
 # dvs_configure [CMAKE-ARGS...]: configures $DVS_BUILD_DIR with Ninja,
-# warnings as errors as in the tests.
-dvs_configure() { cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON "$@" >/dev/null; }
+# warnings as errors as in the tests. Optimised without debugging information
+# (a quarter of the compiler's time on a fresh build); CMAKE-ARGS may name
+# another build type, and a build of your own keeps CMake's RelWithDebInfo.
+dvs_configure() {
+  cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
 
 # dvs_build [TARGET...]: configures, then builds the targets named (all when
 # none), quietly when targets are named.

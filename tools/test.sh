@@ -2,6 +2,9 @@
 # Installs what is missing, builds, and runs every test through CTest.
 #   tools/test.sh              the ordinary build ($DVS_BUILD_DIR, default build/)
 #   tools/test.sh --sanitize   the same suite built with ASan and UBSan (build-asan/)
+# Most tests wait for the behaviour's own time (a refresh interval, a broker
+# outage) rather than compute: CTest runs three of them per core at a time
+# (CTEST_PARALLEL_LEVEL sets another number).
 source "$(dirname "$0")/lib.sh"
 dvs_setup
 
@@ -15,4 +18,5 @@ fi
 
 dvs_configure "${flags[@]}"
 cmake --build "$DVS_BUILD_DIR"
-ctest --test-dir "$DVS_BUILD_DIR" --output-on-failure --no-tests=error
+ctest --test-dir "$DVS_BUILD_DIR" --output-on-failure --no-tests=error \
+  --parallel "${CTEST_PARALLEL_LEVEL:-$((3 * $(nproc)))}"
