@@ -1,5 +1,7 @@
 #include "testbroker.h"
 
+#include "tests/support/ser2netserver.h" // freeLoopbackPort
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
@@ -24,21 +26,6 @@ bool listens(int port)
 }
 
 } // namespace
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 QString TestBroker::passwordOf(const QString &user) { return user + QStringLiteral("-secret"); }
 

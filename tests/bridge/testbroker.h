@@ -59,5 +59,3 @@ private:
     QString m_log;
 };
 
-// A port on 127.0.0.1 that nothing listens on right now.
-int freeLoopbackPort();

@@ -516,7 +516,7 @@ void TestBridge::alarmsAsTheyHappen()
         qPrintable(journalRows(journal).join('\n')));
 }
 
-// The broker stops for 2 s (SIGTERM, as a service manager stops it) and
+// The broker stops for 20 s (SIGTERM, as a service manager stops it) and
 // starts again. A historian with a persistent session sees every readings
 // message, in order: those published meanwhile were kept by the bridge.
 void TestBridge::brokerRestartLosesNoReading()
@@ -530,12 +530,12 @@ void TestBridge::brokerRestartLosesNoReading()
     m_broker->stop();
     QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String("trying again")), 20000);
     const int before = historian.on(topic("m6", "readings")).size();
-    QTest::qWait(2000); // the outage itself
+    QTest::qWait(20000); // the outage itself
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
     // At the default rate the outage and the wait for the bridge's next
-    // attempt (1 s, then 2 s more, after the loss) hold about three
-    // messages; the last ones of these eight are new.
-    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= before + 8, 90000);
+    // attempt (about 31 s after the loss: 1, 2, 4, 8, 16 s apart) hold about
+    // thirty messages; the last ones of these thirty-five are new.
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= before + 35, 120000);
 
     qint64 expected = 1;
     for (const auto &m : historian.on(topic("m6", "readings"))) {
