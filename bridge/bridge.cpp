@@ -8,6 +8,7 @@
 #include "bridge/modulelink.h"
 #include "bridge/outgoingqueue.h"
 #include "bridge/payloads.h"
+#include "bridge/wakeuppacer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -29,6 +30,7 @@ const QString kOnline = QStringLiteral("online"), kOffline = QStringLiteral("off
 Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, const AlarmLimits &limits, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_readingsTopic(options.topicBase() + QStringLiteral("readings"))
     , m_client(new MqttClient(this))
     , m_queue(new OutgoingQueue(m_client, options.queueLimit, this))
     , m_module(new ModuleLink(
@@ -100,6 +102,12 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
 
     m_windowTimer.setSingleShot(true);
     connect(&m_windowTimer, &QTimer::timeout, this, &Bridge::flushReadings);
+}
+
+void Bridge::gatherWrites(WakeupPacer *pacer)
+{
+    connect(pacer, &WakeupPacer::aboutToPause, this, [this] { m_client->holdWrites(false); });
+    connect(pacer, &WakeupPacer::resumed, this, [this] { m_client->holdWrites(true); });
 }
 
 void Bridge::start()
@@ -218,8 +226,7 @@ void Bridge::flushReadings()
     if (m_window.isEmpty())
         return;
     m_windowStartMs = m_window.latest().monotonicMs;
-    m_queue->enqueue(
-        m_options.topicBase() + QStringLiteral("readings"), m_window.payload(++m_sequence, m_options.rateMs != 0));
+    m_queue->enqueue(m_readingsTopic, m_window.payload(++m_sequence, m_options.rateMs != 0));
     m_window.clear();
 }
 

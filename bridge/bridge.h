@@ -22,6 +22,7 @@ class AlarmJournal;
 struct AlarmTransition;
 class ModuleLink;
 class OutgoingQueue;
+class WakeupPacer;
 struct CommandRequest;
 
 class Bridge : public QObject
@@ -33,6 +34,9 @@ public:
         QObject *parent = nullptr);
 
     void start();
+    // What the client writes during a pass of the pacer leaves together when
+    // the pass ends.
+    void gatherWrites(WakeupPacer *pacer);
     // Publishes "offline", waits briefly for the broker to take it, then
     // disconnects and emits finished(0).
     void stop();
@@ -60,6 +64,7 @@ private:
     void publishActiveAlarms();
 
     BridgeOptions m_options;
+    QString m_readingsTopic;
     MqttClient *m_client;
     OutgoingQueue *m_queue;
     ModuleLink *m_module;

@@ -6,6 +6,7 @@
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
 #include "bridge/options.h"
+#include "bridge/wakeuppacer.h"
 #include "console/stopsignals.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,11 @@ int main(int argc, char *argv[])
     dvs::StopSignals stopSignals;
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &bridge, &dvs::Bridge::stop);
     QObject::connect(&bridge, &dvs::Bridge::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+    // At the line's full rate the bridge would wake twice a frame (the frame,
+    // the broker's acknowledgement): its work is gathered into passes instead,
+    // and what a pass publishes leaves in one segment.
+    dvs::WakeupPacer pacer;
+    bridge.gatherWrites(&pacer);
     bridge.start();
     return QCoreApplication::exec();
 }

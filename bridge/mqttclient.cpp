@@ -6,6 +6,10 @@
 #include <mqtt_protocol.h>
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +20,9 @@ namespace {
 // A broker that takes the TCP connection but never answers CONNECT is as
 // good as unreachable.
 constexpr int kConnackTimeoutMs = 10000;
+// Packets read at one wake-up at most, so that a flood of messages leaves
+// time for the rest of the loop.
+constexpr int kPacketsPerWakeup = 256;
 
 void initLibrary()
 {
@@ -198,9 +205,21 @@ void MqttClient::watchSocket()
     if (fd < 0)
         return;
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this, fd] {
+        // The library reads one packet a call when it waits for no
+        // acknowledgement (a subscriber): read on while the socket holds
+        // more, rather than going round the event loop for each message.
+        for (int packets = 0; m_mosq && packets < kPacketsPerWakeup; ++packets) {
+            const int rc = step([this] { return mosquitto_loop_read(m_mosq, 1); });
+            int waiting = 0;
+            if (rc != MOSQ_ERR_SUCCESS || m_pendingLoss != Refusal::None || ::ioctl(fd, FIONREAD, &waiting) != 0 ||
+                waiting <= 0) {
+                afterStep(rc);
+                return;
+            }
+        }
         if (m_mosq)
-            afterStep(step([this] { return mosquitto_loop_read(m_mosq, 1); }));
+            afterStep(MOSQ_ERR_SUCCESS);
     });
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
@@ -314,6 +333,15 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, const P
     }
     updateWriteInterest();
     return mid;
+}
+
+void MqttClient::holdWrites(bool hold)
+{
+    const int fd = m_mosq && m_connected ? mosquitto_socket(m_mosq) : -1;
+    if (fd < 0)
+        return;
+    const int on = hold ? 1 : 0;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 bool MqttClient::subscribe(const QString &filter, int qos)

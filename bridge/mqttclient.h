@@ -100,6 +100,9 @@ public:
     // (not connected, or the connection just failed).
     int publish(const QString &topic, const QByteArray &payload, const PublishOptions &options = {});
     bool subscribe(const QString &filter, int qos = 1);
+    // While held, what is written gathers in the socket (TCP_CORK) and leaves
+    // in full segments; releasing sends the rest at once.
+    void holdWrites(bool hold);
 
 signals:
     void connected();

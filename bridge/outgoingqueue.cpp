@@ -15,10 +15,12 @@ OutgoingQueue::OutgoingQueue(MqttClient *client, int limit, QObject *parent)
 void OutgoingQueue::enqueue(const QString &topic, const QByteArray &payload)
 {
     m_items.push_back({topic, payload, -1});
-    int over = int(m_items.size()) - m_limit;
+    // The bound is on what waits: a message handed to the connection is left
+    // to its acknowledgement and does not count, else a message made while
+    // the last ones are on their way would be dropped on a healthy link.
+    int over = int(m_items.size()) - m_inFlight - m_limit;
     bool droppedAny = false;
-    // The oldest that are not on the wire go first; one handed to the
-    // connection is left to its acknowledgement.
+    // The oldest that are not on the wire go first.
     for (auto it = m_items.begin(); over > 0 && it != m_items.end();) {
         if (it->messageId >= 0) {
             ++it;

@@ -1,6 +1,7 @@
 // The messages that must arrive (QoS 1 readings, alarm transitions), kept in
 // order until the broker has acknowledged them. While the broker is away they
-// wait here; past the bound the oldest are dropped and counted. After a
+// wait here; past the bound (on those waiting, besides the at most kInFlight
+// handed to the connection) the oldest are dropped and counted. After a
 // reconnect everything not acknowledged is sent again from the oldest on, so
 // a message whose acknowledgement was lost with the connection may arrive
 // twice (at least once, as QoS 1 promises), never out of order.

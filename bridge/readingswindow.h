@@ -35,5 +35,10 @@ private:
 
 // UTC, RFC 3339 with milliseconds: "2026-12-16T03:04:05.678Z".
 QString rfc3339(const QDateTime &time);
+// The same of a time in milliseconds since 1970 UTC, as bytes.
+QByteArray rfc3339Utc(qint64 msecsSinceEpoch);
+// A reading as the readings message writes it: its shortest form that reads
+// back to the same double ("25.3", "-0.05", "100").
+void appendReading(QByteArray *out, double value);
 
 } // namespace dvs

@@ -16,15 +16,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -99,7 +99,8 @@ struct Module {
     bool answered = false; // the bridge's parameter query
     QByteArray fromHost;
     quint32 written = 0;
-    quint32 backlog = 0; // frames due but refused by a full line
+    quint32 backlog = 0; // ticks at which the line took less than was due
+    QByteArray unsent;
     std::vector<bool> received;
     quint32 receivedCount = 0;
     double cpuStart = 0, cpuEnd = 0;
@@ -145,10 +146,10 @@ int main(int argc, char *argv[])
     const int port = freePort();
     QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
     conf.open(QIODevice::WriteOnly);
-    conf.write(
-        QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nmax_queued_messages 100000\n")
-            .arg(port)
-            .toUtf8());
+    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nmax_queued_messages "
+                              "100000\nmax_inflight_messages 0\n")
+                   .arg(port)
+                   .toUtf8());
     conf.close();
     conf.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     QFile::setPermissions(
@@ -187,16 +188,24 @@ int main(int argc, char *argv[])
     std::vector<double> latenciesMs;
     latenciesMs.reserve(size_t(n * measureS * kLineRate * 1.2));
     qint64 messagesInWindow = 0;
+    std::array<QByteArray, dvs::kStatusFieldCount> quotedKeys;
+    for (int f = 0; f < dvs::kStatusFieldCount; ++f)
+        quotedKeys[size_t(f)] = '"' + QByteArray(dvs::readingInfo(StatusField(f)).key) + "\":";
     QObject::connect(&subscriber, &dvs::MqttClient::messageReceived, [&](const dvs::MqttMessage &msg) {
         const qint64 now = micros();
         const int slash = msg.topic.indexOf(QLatin1Char('/'), 10);
         const int module = msg.topic.mid(10, slash - 10).mid(1).toInt(); // "dvs/bench/mNN/readings"
         if (module < 0 || module >= n)
             return;
-        const QJsonObject values =
-            QJsonDocument::fromJson(msg.payload).object().value(QLatin1String("values")).toObject();
+        // Three numbers of the message, found by their keys: at 50 modules
+        // this process takes 10,850 messages a second, and a whole JSON
+        // document each made it the run's bottleneck.
+        const int valuesAt = msg.payload.indexOf("\"values\":{");
         const auto word = [&](StatusField f) {
-            return dvs::encodeStatusWord(f, values.value(QLatin1String(dvs::readingInfo(f).key)).toDouble());
+            const QByteArray &key = quotedKeys[size_t(f)];
+            const int at = valuesAt < 0 ? -1 : msg.payload.indexOf(key, valuesAt);
+            const double value = at < 0 ? -1 : std::strtod(msg.payload.constData() + at + key.size(), nullptr);
+            return dvs::encodeStatusWord(f, value);
         };
         const quint32 seq = word(kSequenceField);
         const quint32 writtenUs = (quint32(word(kTimeHighField)) << 16) | word(kTimeLowField);
@@ -252,6 +261,8 @@ int main(int argc, char *argv[])
 
     const qint64 startUs = micros();
     const qint64 measureFromUs = startUs + qint64(warmupS * 1e6), writeUntilUs = measureFromUs + qint64(measureS * 1e6);
+    double ownCpuStart = 0, ownCpuEnd = 0, brokerCpuStart = 0, brokerCpuEnd = 0;
+    quint64 ticks = 0;
     QTimer pace;
     pace.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pace, &QTimer::timeout, [&] {
@@ -260,30 +271,41 @@ int main(int argc, char *argv[])
             measuring = true;
             for (Module &m : modules)
                 m.cpuStart = cpuSeconds(m.bridge->processId());
+            ownCpuStart = cpuSeconds(QCoreApplication::applicationPid());
+            brokerCpuStart = cpuSeconds(broker.processId());
         }
         if (measuring && now >= writeUntilUs) {
             measuring = false;
             for (Module &m : modules)
                 m.cpuEnd = cpuSeconds(m.bridge->processId());
+            ownCpuEnd = cpuSeconds(QCoreApplication::applicationPid());
+            brokerCpuEnd = cpuSeconds(broker.processId());
         }
         const quint32 due = quint32(double(std::min(now, writeUntilUs) - startUs) / 1e6 * kLineRate);
+        // What a module sends between two ticks goes in one write (as a
+        // USB-serial adapter hands the host a few frames at a time): a
+        // system call per frame and a read per module and tick made this
+        // program the bottleneck at 50 modules.
+        const bool drain = ++ticks % 50 == 0;
         for (Module &m : modules) {
             char sink[256];
-            while (::read(m.pty.master, sink, sizeof sink) > 0) {
+            while (drain && ::read(m.pty.master, sink, sizeof sink) > 0) {
             } // nothing more is asked in listening
-            while (m.written < due && m.written < m.received.size()) {
-                const QByteArray frame = statusFrame(quint16(m.written), quint32(micros()));
-                if (::write(m.pty.master, frame.constData(), size_t(frame.size())) != frame.size()) {
-                    ++m.backlog;
-                    break;
-                }
-                ++m.written;
-            }
+            const quint32 stamp = quint32(micros());
+            while (m.written < due && m.written < m.received.size())
+                m.unsent.append(statusFrame(quint16(m.written++), stamp));
+            if (m.unsent.isEmpty())
+                continue;
+            const ssize_t sent = ::write(m.pty.master, m.unsent.constData(), size_t(m.unsent.size()));
+            if (sent < m.unsent.size())
+                ++m.backlog; // the line is full: the rest goes with the next tick
+            if (sent > 0)
+                m.unsent.remove(0, int(sent));
         }
         if (now >= writeUntilUs + 3'000'000) // time for the last messages to arrive
             app.quit();
     });
-    pace.start(4);
+    pace.start(10);
     app.exec();
 
     quint64 written = 0, lost = 0;
@@ -302,9 +324,11 @@ int main(int argc, char *argv[])
     broker.waitForFinished(5000);
 
     std::printf("bridges %d: %.0f messages/s through the broker, latency p50 %.2f ms p99 %.2f ms max %.2f ms, "
-                "%llu of %llu frames lost, bridge CPU mean %.2f %% max %.2f %% of a core\n",
+                "%llu of %llu frames lost, bridge CPU mean %.2f %% max %.2f %% of a core, broker %.1f %%, "
+                "this program (modules and subscriber) %.1f %%\n",
         n, double(messagesInWindow) / measureS, percentile(latenciesMs, 0.5), percentile(latenciesMs, 0.99),
         latenciesMs.empty() ? 0.0 : *std::max_element(latenciesMs.begin(), latenciesMs.end()),
-        static_cast<unsigned long long>(lost), static_cast<unsigned long long>(written), cpuSum / n, cpuMax);
+        static_cast<unsigned long long>(lost), static_cast<unsigned long long>(written), cpuSum / n, cpuMax,
+        100.0 * (brokerCpuEnd - brokerCpuStart) / measureS, 100.0 * (ownCpuEnd - ownCpuStart) / measureS);
     return lost == 0 ? 0 : 2;
 }

@@ -4,6 +4,13 @@
 #include "bridge/commandrequest.h"
 #include "bridge/credentials.h"
 #include "bridge/options.h"
+#include "bridge/readingswindow.h"
+#include "bridge/wakeuppacer.h"
+#include "device/protocol.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +28,10 @@ private slots:
     void optionsFromFileAndCommandLine();
     void credentialsFiles_data();
     void credentialsFiles();
+    void rfc3339Times_data();
+    void rfc3339Times();
+    void pacerGathersWakeups();
+    void readingsWrittenShortest();
 };
 
 void TestBridgeParts::commandRequests_data()
@@ -196,3 +207,96 @@ void TestBridgeParts::credentialsFiles()
 
 QTEST_MAIN(TestBridgeParts)
 #include "tst_bridgeparts.moc"
+
+// The readings' time is formatted by hand: it must read as Qt's own ISO
+// form of the same UTC time, across days, leap days, centuries and before 1970.
+void TestBridgeParts::rfc3339Times_data()
+{
+    QTest::addColumn<qint64>("msecs");
+    const QDateTime base(QDate(2026, 12, 16), QTime(3, 4, 5, 678), Qt::UTC);
+    QTest::newRow("epoch") << qint64(0);
+    QTest::newRow("a millisecond before the epoch") << qint64(-1);
+    QTest::newRow("1969-07-20") << QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 1), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("today") << base.toMSecsSinceEpoch();
+    QTest::newRow("last millisecond of a year")
+        << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("leap day 2000") << QDateTime(QDate(2000, 2, 29), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("leap day 2028") << QDateTime(QDate(2028, 2, 29), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("1 March 2100, no leap day")
+        << QDateTime(QDate(2100, 3, 1), QTime(0, 0, 0, 7), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    for (int day = 0; day < 800; day += 37)
+        QTest::addRow("day %d from today, odd hour", day)
+            << base.addDays(day).addMSecs(day * 3601001LL).toMSecsSinceEpoch();
+}
+
+void TestBridgeParts::rfc3339Times()
+{
+    QFETCH(qint64, msecs);
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    QCOMPARE(QString::fromLatin1(dvs::rfc3339Utc(msecs)), utc.toString(Qt::ISODateWithMs));
+    // A time with an offset (as the link stamps frames) is written as UTC.
+    QCOMPARE(dvs::rfc3339(QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, 8 * 3600)),
+        utc.toString(Qt::ISODateWithMs));
+}
+
+// A timer due every millisecond under a pacer of 20 ms: the loop wakes at most
+// once per interval since it last looked (a loaded machine gives fewer passes,
+// never more), and the timer still runs.
+void TestBridgeParts::pacerGathersWakeups()
+{
+    dvs::WakeupPacer pacer(20);
+    int passes = 0, pauses = 0, ticks = 0;
+    connect(&pacer, &dvs::WakeupPacer::resumed, this, [&passes] { ++passes; });
+    connect(&pacer, &dvs::WakeupPacer::aboutToPause, this, [&pauses] { ++pauses; });
+    // An event loop of its own: only a loop that waits for events blocks.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (++ticks == 50)
+            loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a bound, should the timer stop running
+    QElapsedTimer clock;
+    clock.start();
+    tick.start(1);
+    loop.exec();
+    tick.stop();
+    QCOMPARE(ticks, 50);
+    const qint64 elapsedMs = clock.elapsed();
+    QVERIFY(passes > 0);
+    QVERIFY(pauses >= passes);
+    QVERIFY2(passes <= elapsedMs / pacer.intervalMs() + 2,
+        qPrintable(QStringLiteral("%1 passes in %2 ms").arg(passes).arg(elapsedMs)));
+}
+
+// Words of every reading (every third, and the top ones), decoded as the link decodes it, is written as
+// Qt's shortest form of the double; and doubles that are no reading still are.
+void TestBridgeParts::readingsWrittenShortest()
+{
+    QByteArray frame = dvs::responseFrame(dvs::kStatusQuery, QByteArray(dvs::kStatusFrameMinLength - 7, '\0'));
+    int mismatches = 0;
+    QString first;
+    const auto check = [&](double value) {
+        QByteArray ours;
+        dvs::appendReading(&ours, value);
+        const QByteArray qts = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        if (ours != qts && mismatches++ == 0)
+            first = QStringLiteral("%1 written %2").arg(QString::fromLatin1(qts), QString::fromLatin1(ours));
+    };
+    for (int word = 0; word <= 0xFFFF; word += word < 0xFFF0 ? 3 : 1) { // every last digit, every sign
+        for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+            const int at = dvs::statusFieldOffset(dvs::StatusField(f));
+            frame[at] = char(word >> 8);
+            frame[at + 1] = char(word & 0xFF);
+        }
+        dvs::StatusReadings values {};
+        QVERIFY(dvs::decodeStatus(frame, &values));
+        for (double v : values)
+            check(v);
+    }
+    for (double v : {0.001, -1e-9, 1e20, 0.3 * 3, 12.345, 1.0 / 3, -0.0})
+        check(v);
+    QVERIFY2(mismatches == 0, qPrintable(QStringLiteral("%1 mismatches, first %2").arg(mismatches).arg(first)));
+}

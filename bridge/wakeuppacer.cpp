@@ -1,0 +1,34 @@
+#include "bridge/wakeuppacer.h"
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+#include <cerrno>
+#include <ctime>
+
+namespace dvs {
+
+WakeupPacer::WakeupPacer(int intervalMs, QObject *parent)
+    : QObject(parent)
+    , m_intervalMs(intervalMs)
+{
+    m_sinceLook.start();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (dispatcher)
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &WakeupPacer::pause, Qt::DirectConnection);
+}
+
+void WakeupPacer::pause()
+{
+    emit aboutToPause();
+    const qint64 restNs = qint64(m_intervalMs) * 1000000 - m_sinceLook.nsecsElapsed();
+    if (restNs > 0) {
+        timespec rest {time_t(restNs / 1000000000), long(restNs % 1000000000)};
+        while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        }
+    }
+    m_sinceLook.restart();
+    emit resumed();
+}
+
+} // namespace dvs
