@@ -127,6 +127,9 @@ def form():
     parts += ['</layout></widget></item>',
               '<item row="3" column="0" colspan="2"><widget class="QTextEdit" name="textEdit">',
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
+              # The log shows hex digits in a fixed-pitch font, which need no
+              # shaping: laid out unshaped, each new frame costs a fraction.
+              '<property name="font"><font><stylestrategy>PreferNoShaping</stylestrategy></font></property>',
               '</widget></item>',
               '<item row="2" column="0"><layout class="QHBoxLayout" name="horizontalLayout">',
               '<item><widget class="dvs::PortComboBox" name="comboBox"/></item>']

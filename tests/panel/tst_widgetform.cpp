@@ -2,6 +2,7 @@
 // latching buttons, focus order and the state right after it is built.
 #include <functional>
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,12 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTranslator>
 #include <QtTest>
 
 #include "device/readingtable.h"
 #include "panel/statusdisplay.h"
+#include "panel/logtext.h"
 #include "panel/valuelabel.h"
 #include "app/session.h"
 #include "panel/widget.h"
@@ -93,6 +96,7 @@ private slots:
     void valueLabelsPaintAsPlainLabels_data();
     void valueLabelsPaintAsPlainLabels();
     void pairsFollowTheirValueAndTheWindow();
+    void logDrawsAsAShapedLog();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
@@ -561,6 +565,34 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels()
     QVERIFY(value.grab().toImage() != painted); // the text is what was drawn
     value.setText(text);                        // from the kept layout
     QCOMPARE(value.grab().toImage(), painted);
+}
+
+// The log box lays its hex out without shaping (the form asks for it); it
+// draws the very pixels of a log box whose text is shaped, wrapped line included.
+void TestWidgetForm::logDrawsAsAShapedLog()
+{
+    FormWindow f;
+    QCOMPARE(f.ui.textEdit->font().styleStrategy() & QFont::PreferNoShaping, QFont::PreferNoShaping);
+    QTextEdit shaped;
+    shaped.setStyleSheet(f.ui.textEdit->styleSheet());
+    const QString hex =
+        QStringLiteral("aa55ffffff2a1b4d58636e79848f9aa5b0bbc6d1dce7f2fd08131e29343f4a55606b76818c97a2adb8c3ce"
+                       "d9e4effa05101b26313c");
+    for (QTextEdit *log : {f.ui.textEdit, &shaped}) {
+        log->setParent(nullptr);
+        log->resize(700, 90);
+        log->setFocusPolicy(Qt::NoFocus); // no text cursor in either picture
+        dvs::replaceLogText(log, hex);
+        log->show();
+        QVERIFY(QTest::qWaitForWindowExposed(log));
+    }
+    QVERIFY(!(shaped.font().styleStrategy() & QFont::PreferNoShaping));
+    QCOMPARE(f.ui.textEdit->font().family(), shaped.font().family());
+    QCOMPARE(f.ui.textEdit->document()->blockCount(), 1);
+    QCOMPARE(f.ui.textEdit->document()->documentLayout()->blockBoundingRect(f.ui.textEdit->document()->begin()),
+        shaped.document()->documentLayout()->blockBoundingRect(shaped.document()->begin()));
+    QCOMPARE(f.ui.textEdit->viewport()->grab().toImage(), shaped.viewport()->grab().toImage());
+    f.ui.textEdit->setParent(&f.window); // the form deletes it
 }
 
 // A value that changes width moves its pair's columns, as a plain label's
