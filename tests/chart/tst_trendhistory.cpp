@@ -89,12 +89,15 @@ private slots:
 
 private:
     dvs::TrendHistory m_eightHours;
+    long m_eightHoursGrownKb = 0;
 };
 
 void TestTrendHistory::initTestCase()
 {
     // Eight hours at line rate, spikes at ages that each tier holds last.
+    const long before = residentKb();
     feed(&m_eightHours, 8, kLineRateFrameMs, {20'000, 20 * 60'000, 3 * kHourMs, qint64(7.5 * kHourMs)});
+    m_eightHoursGrownKb = residentKb() - before;
 }
 
 void TestTrendHistory::framesComeBackWhereTheyWere()
@@ -177,9 +180,9 @@ void TestTrendHistory::columnsBoundThePoints()
 
 void TestTrendHistory::memoryStaysBounded_data()
 {
-    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("hours"); // 0: the eight hours at line rate that initTestCase fed
     QTest::addColumn<qint64>("stepMs");
-    QTest::newRow("8 h at line rate") << 8.0 << kLineRateFrameMs;
+    QTest::newRow("8 h at line rate") << 0.0 << kLineRateFrameMs;
     QTest::newRow("24 h at 1 Hz") << 24.0 << qint64(1000);
     QTest::newRow("12 h at line rate") << 12.0 << kLineRateFrameMs;
 }
@@ -191,8 +194,10 @@ void TestTrendHistory::memoryStaysBounded()
     const size_t limit = 64u << 20;
     const long before = residentKb();
     {
-        dvs::TrendHistory history;
-        feed(&history, hours, stepMs);
+        dvs::TrendHistory fed;
+        if (hours > 0)
+            feed(&fed, hours, stepMs);
+        const dvs::TrendHistory &history = hours > 0 ? fed : m_eightHours;
         QVERIFY2(history.memoryBytes() <= limit, qPrintable(QString::number(history.memoryBytes())));
         // No ring holds room beyond its capacity.
         size_t designed = size_t(dvs::TrendHistory::kRawCapacity) * sizeof(dvs::TrendHistory::Frame);
@@ -202,7 +207,7 @@ void TestTrendHistory::memoryStaysBounded()
         QVERIFY2(history.memoryBytes() <= designed,
             qPrintable(QStringLiteral("%1 > %2").arg(history.memoryBytes()).arg(designed)));
 #ifndef __SANITIZE_ADDRESS__ // whose quarantine keeps freed memory resident
-        const long grown = residentKb() - before;
+        const long grown = hours > 0 ? residentKb() - before : m_eightHoursGrownKb;
         QVERIFY2(grown * 1024 <= long(limit), qPrintable(QStringLiteral("grew %1 kB").arg(grown)));
 #else
         Q_UNUSED(before);

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <utility>
 
 class TstSimRecord : public QObject
 {
@@ -29,6 +31,17 @@ private slots:
 namespace {
 
 const qint64 kInFlightAtHangUp = 4;
+
+// True once the process is stopped (by SIGSTOP): its state in /proc is "T".
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) == "T";
+}
 
 // The window's two debug lines per frame, thousands of them under the flood.
 void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -89,8 +102,21 @@ void TstSimRecord::rowsMatchFramesSent()
     // One query a second, or the line's 217 frames a second.
     QTRY_VERIFY_WITH_TIMEOUT(session.readings()->statusCount() >= frames, 60000);
 
-    // The module stops; what it sent before drains, then the port is lost.
+    // The module holds still (SIGSTOP) and the window reads what is on the
+    // line, however late a loaded machine lets it: the count holds between
+    // two looks with the event loop run in between.
+    const qint64 pid = simulator.processId();
+    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(isStopped(pid), 10000);
+    qint64 seen = -1;
+    const auto settled = [&] {
+        const qint64 now = session.readings()->statusCount();
+        return std::exchange(seen, now) == now;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    // Then it ends (the SIGTERM waits for the SIGCONT); the port is lost.
     simulator.terminate();
+    QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
     QVERIFY(simulator.waitForFinished(10000));
     const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());
     const QRegularExpressionMatch sent = QRegularExpression("sent (\\d+) status frames").match(summary);
@@ -109,8 +135,8 @@ void TstSimRecord::rowsMatchFramesSent()
     QVERIFY2(sentFrames >= frames, qPrintable(summary));
     // Every frame the link decoded is a row.
     QCOMPARE(rows, decoded);
-    // Frames still on the line when the module hangs up may be lost with it:
-    // one when the machine is idle, up to three seen on a loaded one.
+    // Frames the module sent after it went on, before it read its SIGTERM,
+    // may be lost with the line as it hangs up.
     QVERIFY2(rows <= sentFrames && rows >= sentFrames - kInFlightAtHangUp,
         qPrintable(QStringLiteral("%1 rows, %2 frames sent").arg(rows).arg(sentFrames)));
 }
