@@ -9,6 +9,7 @@
 #include "bridge/outgoingqueue.h"
 #include "bridge/payloads.h"
 #include "bridge/wakeuppacer.h"
+#include "device/isotime.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -194,7 +195,7 @@ void Bridge::publishDropped()
     if (m_queue->dropped() == 0)
         return;
     const qint64 dropped = m_queue->dropped();
-    const QJsonObject o {{QStringLiteral("time"), rfc3339(QDateTime::currentDateTimeUtc())},
+    const QJsonObject o {{QStringLiteral("time"), isoTime(QDateTime::currentDateTimeUtc(), IsoZone::Utc)},
         {QStringLiteral("dropped"), dropped}, {QStringLiteral("limit"), m_queue->limit()}};
     if (m_client->publish(m_options.topicBase() + QStringLiteral("dropped"), compact(o)) >= 0) {
         m_queue->takeDropped();

@@ -2,6 +2,7 @@
 
 #include "bridge/readingswindow.h"
 #include "ctl/devicenames.h"
+#include "device/isotime.h"
 #include "device/readingtable.h"
 
 #include <QJsonArray>
@@ -39,7 +40,7 @@ QByteArray metaPayload(const QString &version, int rateMs, int intervalMs, bool 
 
 QJsonObject setPointsObject(const ParameterSample &sample)
 {
-    QJsonObject o {{QStringLiteral("time"), rfc3339(sample.received)}};
+    QJsonObject o {{QStringLiteral("time"), isoTime(sample.received, IsoZone::Utc)}};
     for (int d = 0; d < kDeviceCount; ++d)
         o.insert(ctl::deviceName(Device(d)), sample.setPoints[d]);
     return o;

@@ -47,8 +47,6 @@ QByteArray rfc3339Utc(qint64 msecsSinceEpoch)
     return QByteArray(text, int(sizeof text) - 1);
 }
 
-QString rfc3339(const QDateTime &time) { return QString::fromLatin1(rfc3339Utc(time.toMSecsSinceEpoch())); }
-
 void ReadingsWindow::add(const StatusSample &sample)
 {
     if (m_frames == 0) {

@@ -33,9 +33,9 @@ private:
     StatusReadings m_max {};
 };
 
-// UTC, RFC 3339 with milliseconds: "2026-12-16T03:04:05.678Z".
-QString rfc3339(const QDateTime &time);
-// The same of a time in milliseconds since 1970 UTC, as bytes.
+// A time in milliseconds since 1970 UTC as isoTime writes it in UTC
+// ("2026-12-16T03:04:05.678Z"), as bytes and fast: the readings message
+// carries one per frame at the full rate.
 QByteArray rfc3339Utc(qint64 msecsSinceEpoch);
 // A reading as the readings message writes it: its shortest form that reads
 // back to the same double ("25.3", "-0.05", "100").

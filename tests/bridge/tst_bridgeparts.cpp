@@ -6,6 +6,7 @@
 #include "bridge/options.h"
 #include "bridge/readingswindow.h"
 #include "bridge/wakeuppacer.h"
+#include "device/isotime.h"
 #include "device/protocol.h"
 
 #include <QElapsedTimer>
@@ -236,7 +237,7 @@ void TestBridgeParts::rfc3339Times()
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     QCOMPARE(QString::fromLatin1(dvs::rfc3339Utc(msecs)), utc.toString(Qt::ISODateWithMs));
     // A time with an offset (as the link stamps frames) is written as UTC.
-    QCOMPARE(dvs::rfc3339(QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, 8 * 3600)),
+    QCOMPARE(dvs::isoTime(QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, 8 * 3600), dvs::IsoZone::Utc),
         utc.toString(Qt::ISODateWithMs));
 }
 
