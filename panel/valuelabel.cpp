@@ -25,30 +25,37 @@ const int kMaxLaidOutTexts = 64;
 const QString kDigits = QStringLiteral("0123456789");
 const QString kNeighbours = kDigits + QStringLiteral(".-+e ");
 
-// True when swapping one digit for another, between the neighbours above,
-// never changes a text's width in this font: each pair of a digit and a
-// neighbour is as wide as the same pair with a zero (the digits share one
-// advance and none is kerned apart). Measured once per font for all labels.
-bool digitsAlike(const QFont &font)
+// True when check(pair, zeroed) holds for every pair of a digit and one of
+// the neighbours above, in either order (zeroed: the pair with its digit as
+// a zero). Worked out once per font for all labels.
+template<typename Check> bool everyDigitPair(QHash<QString, bool> &known, const QFont &font, Check check)
 {
-    static QHash<QString, bool> known;
     const QString fontKey = font.key() + QLatin1Char('/') + QString::number(QFontInfo(font).pixelSize());
     const auto found = known.constFind(fontKey);
     if (found != known.constEnd())
         return *found;
-    const QFontMetricsF metrics(font);
-    bool alike = true;
+    bool holds = true;
     for (const QChar digit : kDigits) {
         for (const QChar next : kNeighbours) {
-            const QString pair = QString(digit) + next;
-            const QString reversed = QString(next) + digit;
-            alike = alike &&
-                metrics.horizontalAdvance(pair) == metrics.horizontalAdvance(QLatin1Char('0') + QString(next)) &&
-                metrics.horizontalAdvance(reversed) == metrics.horizontalAdvance(QString(next) + QLatin1Char('0'));
+            holds = holds && check(QString(digit) + next, QLatin1Char('0') + QString(next)) &&
+                check(QString(next) + digit, QString(next) + QLatin1Char('0'));
         }
     }
-    known.insert(fontKey, alike);
-    return alike;
+    known.insert(fontKey, holds);
+    return holds;
+}
+
+// True when swapping one digit for another, between the neighbours above,
+// never changes a text's width in this font: each pair of a digit and a
+// neighbour is as wide as the same pair with a zero (the digits share one
+// advance and none is kerned apart).
+bool digitsAlike(const QFont &font)
+{
+    static QHash<QString, bool> known;
+    const QFontMetricsF metrics(font);
+    return everyDigitPair(known, font, [&metrics](const QString &pair, const QString &zeroed) {
+        return metrics.horizontalAdvance(pair) == metrics.horizontalAdvance(zeroed);
+    });
 }
 
 // The glyphs of a text on one line, placed as QStaticText places them (the
@@ -67,35 +74,13 @@ QList<QGlyphRun> glyphRuns(const QString &text, const QFont &font)
 // True when a digit beside any of the neighbours above is drawn as that
 // digit's own glyph beside the neighbour's (no ligature or contextual form
 // among them), so that a text's digits can be swapped glyph for glyph.
-// Checked once per font for all labels.
 bool digitGlyphsSwap(const QFont &font)
 {
     static QHash<QString, bool> known;
-    const QString fontKey = font.key() + QLatin1Char('/') + QString::number(QFontInfo(font).pixelSize());
-    const auto found = known.constFind(fontKey);
-    if (found != known.constEnd())
-        return *found;
-    bool swap = true;
-    for (const QChar digit : kDigits) {
-        for (const QChar next : kNeighbours) {
-            for (const QString &pair : {QString(digit) + next, QString(next) + digit}) {
-                const QList<QGlyphRun> runs = glyphRuns(pair, font);
-                QVector<quint32> drawn;
-                QVector<quint32> own;
-                for (const QGlyphRun &run : runs) {
-                    drawn += run.glyphIndexes();
-                    for (const QChar c : pair) {
-                        const QVector<quint32> glyph = run.rawFont().glyphIndexesForString(QString(c));
-                        if (runs.size() == 1)
-                            own += glyph;
-                    }
-                }
-                swap = swap && runs.size() == 1 && drawn == own;
-            }
-        }
-    }
-    known.insert(fontKey, swap);
-    return swap;
+    return everyDigitPair(known, font, [&font](const QString &pair, const QString &) {
+        const QList<QGlyphRun> runs = glyphRuns(pair, font);
+        return runs.size() == 1 && runs.first().glyphIndexes() == runs.first().rawFont().glyphIndexesForString(pair);
+    });
 }
 
 } // namespace
