@@ -130,6 +130,8 @@ private slots:
     void valueLabelsMeasureAsPlainLabels();
     void valueLabelsPaintAsPlainLabels_data();
     void valueLabelsPaintAsPlainLabels();
+    void readingsPaintAsIfDrawnFresh_data();
+    void readingsPaintAsIfDrawnFresh();
     void pairsFollowTheirValueAndTheWindow();
     void logDrawsAsAShapedLog();
     void logRepaintsChangedDigitsAsDrawnAfresh_data();
@@ -602,6 +604,73 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels()
     QVERIFY(value.grab().toImage() != painted); // the text is what was drawn
     value.setText(text);                        // from the kept layout
     QCOMPARE(value.grab().toImage(), painted);
+}
+
+void TestWidgetForm::readingsPaintAsIfDrawnFresh_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("one digit") << "25.31 ℃"
+                               << "25.32 ℃" << QString();
+    QTest::newRow("every digit") << "-88.88 ma"
+                                 << "-12.09 ma" << QString();
+    QTest::newRow("exponent") << "1.5e+06 mA"
+                              << "9.8e-07 mA" << QString();
+    QTest::newRow("no digit left") << "100 dbm"
+                                   << "007 dbm" << QString();
+    QTest::newRow("stale colour") << "12.3 ma"
+                                  << "45.6 ma"
+                                  << "color: rgb(150, 150, 150);";
+    QTest::newRow("warning colours") << "12.3 ma"
+                                     << "45.6 ma"
+                                     << "color: black; background-color: rgb(255, 191, 0);";
+    QTest::newRow("alarm colours") << "12.3 ma"
+                                   << "45.6 ma"
+                                   << "color: white; background-color: rgb(210, 0, 0);";
+    QTest::newRow("a unit in Chinese") << "25.31 毫安"
+                                       << "25.32 毫安" << QString();
+    QTest::newRow("caption with a number") << "探测EDFA2电流："
+                                           << "探测EDFA3电流：" << QString();
+    QTest::newRow("caption in English") << "Laser 1 current:"
+                                        << "Laser 2 current:" << QString();
+}
+
+// A value label lays a reading out once for all readings of its shape (the
+// same text but for the digits) and draws each with its own digits: a
+// reading changed in a digit looks exactly like the same reading drawn fresh
+// by a plain label and by a value label that never showed another.
+void TestWidgetForm::readingsPaintAsIfDrawnFresh()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, styleSheet);
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget { background-color: rgb(255, 252, 244); } QLabel { font: 12pt; }"));
+    dvs::ValueLabel changed(&window);
+    dvs::ValueLabel fresh(&window);
+    QLabel plain(&window);
+    for (QLabel *label : {static_cast<QLabel *>(&changed), static_cast<QLabel *>(&fresh), &plain}) {
+        label->setGeometry(0, 0, 180, 40);
+        label->setStyleSheet(styleSheet);
+    }
+    // The digits of the window's fonts take one width: the shapes are shared.
+    const QFontMetricsF metrics(changed.font());
+    for (const QChar digit : QStringLiteral("123456789"))
+        QCOMPARE(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('0')));
+    changed.setText(before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage first = changed.grab().toImage();
+    changed.setText(after);
+    fresh.setText(after);
+    plain.setText(after);
+    const QImage painted = changed.grab().toImage();
+    QVERIFY(painted != first); // the new digits were drawn
+    QCOMPARE(painted, plain.grab().toImage());
+    QCOMPARE(painted, fresh.grab().toImage());
+    changed.setText(before); // and back, from the same shape
+    QCOMPARE(changed.grab().toImage(), first);
 }
 
 // The log box lays its hex out without shaping (the form asks for it); it
