@@ -25,6 +25,14 @@ const int kMaxLaidOutTexts = 64;
 const QString kDigits = QStringLiteral("0123456789");
 const QString kNeighbours = kDigits + QStringLiteral(".-+e ");
 
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+bool isNeighbour(QChar c)
+{
+    return isDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') ||
+        c == QLatin1Char('e') || c == QLatin1Char(' ');
+}
+
 // True when check(pair, zeroed) holds for every pair of a digit and one of
 // the neighbours above, in either order (zeroed: the pair with its digit as
 // a zero). Worked out once per font for all labels.
@@ -129,11 +137,10 @@ QString ValueLabel::key(const QString &text, bool digitsAlike) const
         return text;
     QString key = text;
     for (int i = 0; i < key.size(); ++i) {
-        if (!kDigits.contains(key.at(i)))
+        if (!isDigit(key.at(i)))
             continue;
         // Only the neighbours checked for the font may stand beside a digit.
-        if ((i > 0 && !kNeighbours.contains(key.at(i - 1))) ||
-            (i + 1 < key.size() && !kNeighbours.contains(key.at(i + 1))))
+        if ((i > 0 && !isNeighbour(key.at(i - 1))) || (i + 1 < key.size() && !isNeighbour(key.at(i + 1))))
             return text;
         key[i] = QLatin1Char('0');
     }
@@ -196,7 +203,7 @@ const ValueLabel::Shape &ValueLabel::shape(const QString &shown)
     laid.laidOut.setTextFormat(Qt::PlainText);
     laid.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
     laid.laidOut.prepare(QTransform(), font());
-    if (m_laidOutDigitsAlike && std::any_of(shown.begin(), shown.end(), [](QChar c) { return kDigits.contains(c); })) {
+    if (m_laidOutDigitsAlike && std::any_of(shown.begin(), shown.end(), isDigit)) {
         laid.runs = glyphRuns(shapeKey, font());
         for (const QGlyphRun &run : qAsConst(laid.runs))
             laid.digitGlyphs.append(run.rawFont().glyphIndexesForString(kDigits));
@@ -221,7 +228,7 @@ bool ValueLabel::drawDigits(QPainter &painter, const QPointF &origin, const Shap
         for (quint32 &glyph : glyphs) {
             if (glyph != digits.at(0))
                 continue;
-            while (next < shown.size() && !kDigits.contains(shown.at(next)))
+            while (next < shown.size() && !isDigit(shown.at(next)))
                 ++next;
             if (next == shown.size())
                 return false;
@@ -229,7 +236,7 @@ bool ValueLabel::drawDigits(QPainter &painter, const QPointF &origin, const Shap
         }
         runs[r].setGlyphIndexes(glyphs);
     }
-    while (next < shown.size() && !kDigits.contains(shown.at(next)))
+    while (next < shown.size() && !isDigit(shown.at(next)))
         ++next;
     if (next != shown.size())
         return false; // a digit without its zero: not the shape's text after all
