@@ -48,7 +48,6 @@ int digitValue(QChar digit) { return digit <= QLatin1Char('9') ? digit.unicode()
 struct HexCells {
     bool alike = false;
     qreal advance = 0;
-    QRawFont raw;
     std::array<quint32, kHexDigitCount> glyphs {};
     std::array<QRect, kHexDigitCount> ink;
 };
@@ -57,7 +56,7 @@ struct HexCells {
 // canvas, each strip a line high twice over and three advances wide, the
 // pen a line from its top and an advance from its left. Empty when a
 // digit's ink reaches a strip's edge: it may reach further than measured.
-std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, const HexCells &cells)
+std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, const QRawFont &raw, const HexCells &cells)
 {
     const qreal advance = cells.advance;
     const int lineHeight = QFontMetrics(font).height();
@@ -73,7 +72,7 @@ std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, const HexCells 
         {
             QPainter painter(&canvas);
             QGlyphRun run;
-            run.setRawFont(cells.raw);
+            run.setRawFont(raw);
             run.setGlyphIndexes(QVector<quint32>(kPenSteps, cells.glyphs[size_t(digit)]));
             run.setPositions(positions);
             painter.setPen(Qt::black);
@@ -103,9 +102,10 @@ std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, const HexCells 
 const HexCells &hexCells(const QFont &font)
 {
     static std::map<QString, HexCells> known; // its entries stay where they are
-    static QFont lastFont;
+    // Never destroyed: a font (and its engine) must not be let go after the application.
+    static auto *lastFont = new QFont;
     static const HexCells *last = nullptr;
-    if (last && font == lastFont)
+    if (last && font == *lastFont)
         return *last;
     const QString fontKey = font.key() + QLatin1Char('/') + QString::number(QFontInfo(font).pixelSize());
     auto found = known.find(fontKey);
@@ -119,19 +119,19 @@ const HexCells &hexCells(const QFont &font)
             for (const QChar second : kHexDigits)
                 cells.alike = cells.alike && metrics.horizontalAdvance(QString(first) + second) == pairWidth;
         }
-        cells.raw = QRawFont::fromFont(font);
-        const QVector<quint32> glyphs = cells.raw.glyphIndexesForString(kHexDigits);
+        const QRawFont raw = QRawFont::fromFont(font);
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(kHexDigits);
         for (int digit = 0; digit < kHexDigitCount; ++digit) {
             cells.glyphs[size_t(digit)] = digit < glyphs.size() ? glyphs.at(digit) : 0;
             cells.alike = cells.alike && cells.glyphs[size_t(digit)] != 0;
         }
-        cells.ink = measuredInk(font, cells);
+        cells.ink = measuredInk(font, raw, cells);
         for (const QRect &ink : cells.ink)
             cells.alike =
                 cells.alike && !ink.isEmpty() && ink.left() > -cells.advance && ink.right() < 2 * cells.advance - 1;
         found = known.emplace(fontKey, cells).first;
     }
-    lastFont = font;
+    *lastFont = font;
     last = &found->second;
     return *last;
 }
@@ -336,7 +336,12 @@ bool LogEdit::paintDigits(const QRegion &region)
     const QTextBlock block = document()->firstBlock();
     const QTextLayout *layout = block.layout();
     const QTextCharFormat format = block.begin().fragment().charFormat();
-    const HexCells &cells = hexCells(format.font().resolve(document()->defaultFont()));
+    const QFont font = format.font().resolve(document()->defaultFont());
+    const HexCells &cells = hexCells(font);
+    if (!m_digitFont.isValid() || font != m_digitFontOf) {
+        m_digitFont = QRawFont::fromFont(font);
+        m_digitFontOf = font;
+    }
 
     QPainter painter(viewport());
     painter.setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
@@ -374,7 +379,7 @@ bool LogEdit::paintDigits(const QRegion &region)
         if (drawn.isEmpty())
             continue;
         QGlyphRun run;
-        run.setRawFont(cells.raw);
+        run.setRawFont(m_digitFont);
         run.setGlyphIndexes(drawn);
         run.setPositions(drawnAt);
         painter.drawGlyphRun(origin, run);
