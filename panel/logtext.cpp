@@ -34,6 +34,11 @@ const QString kHexDigits = QStringLiteral("0123456789abcdef");
 const int kHexDigitCount = 16;
 // The layout places glyphs in 64ths of a pixel.
 const int kPenSteps = 64;
+// Changed digits this many advances apart or closer are repainted as one
+// rectangle, the unchanged digits between them included: the backgrounds
+// beneath (the style sheets' rounded borders and fills) are drawn once per
+// rectangle, and cost more than the few glyphs drawn again.
+const int kMergedGapCells = 1;
 
 int digitValue(QChar digit) { return digit <= QLatin1Char('9') ? digit.unicode() - '0' : digit.unicode() - 'a' + 10; }
 
@@ -50,6 +55,8 @@ struct HexCells {
     qreal advance = 0;
     std::array<quint32, kHexDigitCount> glyphs {};
     std::array<QRect, kHexDigitCount> ink;
+    int inkTop = 0; // the rows any digit's ink may cover, from the baseline's row
+    int inkBottom = 0;
 };
 
 // Each digit drawn at every 64th of a pixel, one position a strip of the
@@ -126,9 +133,12 @@ const HexCells &hexCells(const QFont &font)
             cells.alike = cells.alike && cells.glyphs[size_t(digit)] != 0;
         }
         cells.ink = measuredInk(font, raw, cells);
-        for (const QRect &ink : cells.ink)
+        for (const QRect &ink : cells.ink) {
             cells.alike =
                 cells.alike && !ink.isEmpty() && ink.left() > -cells.advance && ink.right() < 2 * cells.advance - 1;
+            cells.inkTop = qMin(cells.inkTop, ink.top());
+            cells.inkBottom = qMax(cells.inkBottom, ink.bottom());
+        }
         found = known.emplace(fontKey, cells).first;
     }
     *lastFont = font;
@@ -199,12 +209,24 @@ void replaceChangedDigits(QTextEdit *log, const QString &text, const QTextCharFo
         const int lineEnd = line.textStart() + line.textLength();
         // Every digit one advance wide: the pens follow from the line's start.
         const QPointF lineStart(origin.x() + line.naturalTextRect().left(), origin.y() + line.y() + line.ascent());
+        // One rectangle for changed digits close together, as high as any
+        // digit's ink: the region then has one band a line, a few rectangles wide.
+        QRect pending;
         for (int at = qMax(first, line.textStart()); at <= last && at < lineEnd; ++at) {
             if (old.at(at) == text.at(at))
                 continue;
             const QPointF pen = lineStart + QPointF((at - line.textStart()) * cells.advance, 0);
-            changed += inkAt(cells, old.at(at), pen) | inkAt(cells, text.at(at), pen);
+            QRect ink = inkAt(cells, old.at(at), pen) | inkAt(cells, text.at(at), pen);
+            ink.setTop(qRound(pen.y()) + cells.inkTop);
+            ink.setBottom(qRound(pen.y()) + cells.inkBottom);
+            if (!pending.isNull() && ink.left() - pending.right() - 1 <= kMergedGapCells * cells.advance) {
+                pending |= ink;
+            } else {
+                changed += pending;
+                pending = ink;
+            }
         }
+        changed += pending;
     }
 
     const QSizeF size = document->documentLayout()->documentSize();

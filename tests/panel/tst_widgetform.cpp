@@ -729,8 +729,13 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh_data()
     QTest::newRow("wide digits between others") << '\x11' << everyOther << '\x44' << font;
     QTest::newRow("wide digits changed") << '\x40' << everyOther << '\x04' << font;
     // Slanted glyphs reach into the cells beside their own.
-    QTest::newRow("slanted digits") << '\x4d' << everyOther << '\x7b'
-                                    << QStringLiteral("italic bold 20pt \"DejaVu Sans Mono\"");
+    const QString slanted = QStringLiteral("italic bold 20pt \"DejaVu Sans Mono\"");
+    QTest::newRow("slanted digits") << '\x4d' << everyOther << '\x7b' << slanted;
+    // Only every byte's low digit: the unchanged high digits between them
+    // lie inside the repainted rectangles and are drawn again whole.
+    QTest::newRow("every low digit") << '\x5a' << all << '\x5b' << font;
+    QTest::newRow("every low digit, wide digits") << '\x40' << all << '\x44' << font;
+    QTest::newRow("every low digit, slanted") << '\x4d' << all << '\x4e' << slanted;
 }
 
 void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
