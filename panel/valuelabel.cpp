@@ -165,3 +165,5 @@ bool ValueLabel::Measure::operator==(const Measure &other) const
 }
 
 } // namespace dvs
+
+#include "moc_valuelabel.cpp"
