@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QLabel>
 #include <QStaticText>
@@ -20,7 +21,10 @@ namespace dvs {
 // draws every digit alike (the same advance, no kerning against a digit, as
 // in the usual UI fonts with tabular figures) two readings that differ only
 // in their digits take the same room, so they share one measurement; with
-// any other font each text is measured on its own.
+// any other font each text is measured on its own. The same holds for
+// painting: a reading is laid out once per shape (its digits as zeros) and
+// drawn as the shape's glyphs with its own digits in the zeros' places, where
+// the font also draws each digit as its own glyph beside its neighbours.
 class ValueLabel : public QLabel
 {
     Q_OBJECT
@@ -54,19 +58,32 @@ private:
         bool operator==(const Measure &other) const;
     };
 
+    // A text laid out for painting, for all the texts that differ from it in
+    // their digits only where the font draws digits alike (the text with its
+    // digits as zeros): its size, and its glyphs, in which a reading's own
+    // digits take the zeros' places.
+    struct Shape {
+        QStaticText laidOut;
+        QList<QGlyphRun> runs;
+        QVector<QVector<quint32>> digitGlyphs; // per run, the glyphs of "0" to "9"
+    };
+
     Hints hints() const;
     Measure measure() const;
-    QString key(const QString &text) const;
+    QString key(const QString &text, bool digitsAlike) const;
+    const Shape &shape(const QString &shown);
+    bool drawDigits(QPainter &painter, const QPointF &origin, const Shape &shape, const QString &shown) const;
 
     mutable QHash<QString, Hints> m_hints;
     mutable Measure m_measuredWith;
     mutable bool m_digitsAlike = false;
     mutable std::optional<QString> m_lastText;
     mutable Hints m_lastHints;
-    // Each text shown, laid out once for painting (a reading comes back to
-    // the texts it had): in the font they were laid out in.
-    QHash<QString, QStaticText> m_laidOut;
-    QFont m_laidOutFont;
+    // Each text shown (or its digit shape), laid out once for painting (a
+    // reading comes back to the texts it had): in the font they were laid out in.
+    QHash<QString, Shape> m_laidOut;
+    std::optional<QFont> m_laidOutFont;
+    bool m_laidOutDigitsAlike = false;
 };
 
 } // namespace dvs

@@ -52,6 +52,8 @@ CUSTOM_WIDGETS = [
     # a label of the status group (a reading, or the caption beside it): measures
     # and lays out each text once, not on every picture
     ("dvs::ValueLabel", "QLabel", "panel/valuelabel.h"),
+    # the log box: repaints only the cells of the hex digits that changed
+    ("dvs::LogEdit", "QTextEdit", "panel/logtext.h"),
 ]
 
 # (object name, text, checkable) of the bottom row's buttons
@@ -125,7 +127,7 @@ def form():
               '<layout class="QGridLayout" name="gridLayout_2"><property name="verticalSpacing"><number>12</number></property>']
     parts += [status_pair(pair) for pair in STATUS_PAIRS]
     parts += ['</layout></widget></item>',
-              '<item row="3" column="0" colspan="2"><widget class="QTextEdit" name="textEdit">',
+              '<item row="3" column="0" colspan="2"><widget class="dvs::LogEdit" name="textEdit">',
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
               # The log shows hex digits in a fixed-pitch font, which need no
               # shaping: laid out unshaped, each new frame costs a fraction.

@@ -1,6 +1,7 @@
 // The main window's form as an operator meets it: captions, cells, ranges,
 // latching buttons, focus order and the state right after it is built.
 #include <functional>
+#include <numeric>
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -9,12 +10,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTranslator>
 #include <QtTest>
 
+#include "device/protocol.h"
 #include "device/readingtable.h"
 #include "panel/statusdisplay.h"
 #include "panel/logtext.h"
@@ -69,6 +72,38 @@ Cell cellOfWidget(QGridLayout *grid, QWidget *widget)
     return c;
 }
 
+// The region of the latest paint of a widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_region = static_cast<QPaintEvent *>(event)->region();
+            m_painted = true;
+        }
+        return false;
+    }
+    bool painted() const { return m_painted; }
+    QRegion region() const { return m_region; }
+    void reset() { m_painted = false; }
+
+private:
+    QRegion m_region;
+    bool m_painted = false;
+};
+
+// What the window's backing store holds where `widget` is: the pixels the
+// screen shows, not a fresh rendering as QWidget::grab would make.
+QImage shownPixels(const QWidget *widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint());
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
 } // namespace
 
 class TestWidgetForm : public QObject
@@ -95,8 +130,12 @@ private slots:
     void valueLabelsMeasureAsPlainLabels();
     void valueLabelsPaintAsPlainLabels_data();
     void valueLabelsPaintAsPlainLabels();
+    void readingsPaintAsIfDrawnFresh_data();
+    void readingsPaintAsIfDrawnFresh();
     void pairsFollowTheirValueAndTheWindow();
     void logDrawsAsAShapedLog();
+    void logRepaintsChangedDigitsAsDrawnAfresh_data();
+    void logRepaintsChangedDigitsAsDrawnAfresh();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
@@ -567,6 +606,73 @@ void TestWidgetForm::valueLabelsPaintAsPlainLabels()
     QCOMPARE(value.grab().toImage(), painted);
 }
 
+void TestWidgetForm::readingsPaintAsIfDrawnFresh_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("styleSheet");
+    QTest::newRow("one digit") << "25.31 ℃"
+                               << "25.32 ℃" << QString();
+    QTest::newRow("every digit") << "-88.88 ma"
+                                 << "-12.09 ma" << QString();
+    QTest::newRow("exponent") << "1.5e+06 mA"
+                              << "9.8e-07 mA" << QString();
+    QTest::newRow("no digit left") << "100 dbm"
+                                   << "007 dbm" << QString();
+    QTest::newRow("stale colour") << "12.3 ma"
+                                  << "45.6 ma"
+                                  << "color: rgb(150, 150, 150);";
+    QTest::newRow("warning colours") << "12.3 ma"
+                                     << "45.6 ma"
+                                     << "color: black; background-color: rgb(255, 191, 0);";
+    QTest::newRow("alarm colours") << "12.3 ma"
+                                   << "45.6 ma"
+                                   << "color: white; background-color: rgb(210, 0, 0);";
+    QTest::newRow("a unit in Chinese") << "25.31 毫安"
+                                       << "25.32 毫安" << QString();
+    QTest::newRow("caption with a number") << "探测EDFA2电流："
+                                           << "探测EDFA3电流：" << QString();
+    QTest::newRow("caption in English") << "Laser 1 current:"
+                                        << "Laser 2 current:" << QString();
+}
+
+// A value label lays a reading out once for all readings of its shape (the
+// same text but for the digits) and draws each with its own digits: a
+// reading changed in a digit looks exactly like the same reading drawn fresh
+// by a plain label and by a value label that never showed another.
+void TestWidgetForm::readingsPaintAsIfDrawnFresh()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, styleSheet);
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget { background-color: rgb(255, 252, 244); } QLabel { font: 12pt; }"));
+    dvs::ValueLabel changed(&window);
+    dvs::ValueLabel fresh(&window);
+    QLabel plain(&window);
+    for (QLabel *label : {static_cast<QLabel *>(&changed), static_cast<QLabel *>(&fresh), &plain}) {
+        label->setGeometry(0, 0, 180, 40);
+        label->setStyleSheet(styleSheet);
+    }
+    // The digits of the window's fonts take one width: the shapes are shared.
+    const QFontMetricsF metrics(changed.font());
+    for (const QChar digit : QStringLiteral("123456789"))
+        QCOMPARE(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('0')));
+    changed.setText(before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage first = changed.grab().toImage();
+    changed.setText(after);
+    fresh.setText(after);
+    plain.setText(after);
+    const QImage painted = changed.grab().toImage();
+    QVERIFY(painted != first); // the new digits were drawn
+    QCOMPARE(painted, plain.grab().toImage());
+    QCOMPARE(painted, fresh.grab().toImage());
+    changed.setText(before); // and back, from the same shape
+    QCOMPARE(changed.grab().toImage(), first);
+}
+
 // The log box lays its hex out without shaping (the form asks for it); it
 // draws the very pixels of a log box whose text is shaped, wrapped line included.
 void TestWidgetForm::logDrawsAsAShapedLog()
@@ -578,7 +684,7 @@ void TestWidgetForm::logDrawsAsAShapedLog()
     const QString hex =
         QStringLiteral("aa55ffffff2a1b4d58636e79848f9aa5b0bbc6d1dce7f2fd08131e29343f4a55606b76818c97a2adb8c3ce"
                        "d9e4effa05101b26313c");
-    for (QTextEdit *log : {f.ui.textEdit, &shaped}) {
+    for (QTextEdit *log : std::initializer_list<QTextEdit *> {f.ui.textEdit, &shaped}) {
         log->setParent(nullptr);
         log->resize(700, 90);
         log->setFocusPolicy(Qt::NoFocus); // no text cursor in either picture
@@ -593,6 +699,73 @@ void TestWidgetForm::logDrawsAsAShapedLog()
         shaped.document()->documentLayout()->blockBoundingRect(shaped.document()->begin()));
     QCOMPARE(f.ui.textEdit->viewport()->grab().toImage(), shaped.viewport()->grab().toImage());
     f.ui.textEdit->setParent(&f.window); // the form deletes it
+}
+
+// A status frame after another changes only some of the log's digits; the
+// window then paints only their cells, and the picture is the very one of
+// the whole box painted afresh (the neighbours' glyph edges included).
+void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh_data()
+{
+    QTest::addColumn<char>("fill");                 // every payload byte of the first frame
+    QTest::addColumn<QVector<int>>("changedBytes"); // those of the second frame that differ
+    QTest::addColumn<char>("changedTo");
+    QTest::addColumn<QString>("font"); // of the log's style sheet
+
+    const QString font = QStringLiteral("14pt \"DejaVu Sans Mono\"");
+
+    QTest::newRow("one reading's low byte") << '\x5a' << QVector<int> {20} << '\x91' << font;
+    QTest::newRow("first payload byte") << '\x5a' << QVector<int> {0} << '\x91' << font;
+    QTest::newRow("neighbours") << '\x5a' << QVector<int> {7, 8, 9} << '\x91' << font;
+    QVector<int> everyOther;
+    for (int i = 0; i < 46; i += 2)
+        everyOther.append(i);
+    QTest::newRow("every other byte") << '\x5a' << everyOther << '\x91' << font;
+    QVector<int> all(46);
+    std::iota(all.begin(), all.end(), 0);
+    QTest::newRow("every byte") << '\x5a' << all << '\x91' << font;
+    // The widest digits, whose edges may share a pixel column with the
+    // glyph beside them.
+    QTest::newRow("between wide digits") << '\x44' << QVector<int> {20} << '\x40' << font;
+    QTest::newRow("wide digits between others") << '\x11' << everyOther << '\x44' << font;
+    QTest::newRow("wide digits changed") << '\x40' << everyOther << '\x04' << font;
+    // Slanted glyphs reach into the cells beside their own.
+    QTest::newRow("slanted digits") << '\x4d' << everyOther << '\x7b'
+                                    << QStringLiteral("italic bold 20pt \"DejaVu Sans Mono\"");
+}
+
+void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
+{
+    QFETCH(char, fill);
+    QFETCH(QVector<int>, changedBytes);
+    QFETCH(char, changedTo);
+    QFETCH(QString, font);
+    dvs::Session session;
+    Widget window(session.panelParts());
+    auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(log);
+    log->setStyleSheet(QStringLiteral("font: %1;").arg(font));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(log->viewport());
+    QByteArray payload(46, fill);
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    const QImage before = shownPixels(log->viewport());
+
+    for (const int i : changedBytes)
+        payload[i] = changedTo;
+    watch.reset();
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    QVERIFY(!(QRegion(log->viewport()->rect()) - watch.region()).isEmpty()); // only the changed cells
+    const QImage partly = shownPixels(log->viewport());
+    QVERIFY(partly != before);
+
+    watch.reset();
+    log->viewport()->update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
+    QCOMPARE(shownPixels(log->viewport()), partly);
 }
 
 // A value that changes width moves its pair's columns, as a plain label's
