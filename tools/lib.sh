@@ -23,7 +23,7 @@ dvs_setup() { bash tools/setup.sh "$@"; }
 # another build type, and a build of your own keeps CMake's RelWithDebInfo.
 dvs_configure() {
   cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" >/dev/null
 }
 
 # dvs_build [TARGET...]: configures, then builds the targets named (all when
