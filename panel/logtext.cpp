@@ -48,6 +48,7 @@ int digitValue(QChar digit) { return digit <= QLatin1Char('9') ? digit.unicode()
 struct HexCells {
     bool alike = false;
     qreal advance = 0;
+    std::array<quint32, kHexDigitCount> glyphs {};
     std::array<QRect, kHexDigitCount> ink;
 };
 
@@ -55,10 +56,9 @@ struct HexCells {
 // canvas, each strip a line high twice over and three advances wide, the
 // pen a line from its top and an advance from its left. Empty when a
 // digit's ink reaches a strip's edge: it may reach further than measured.
-std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, qreal advance)
+std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, const QRawFont &raw, const HexCells &cells)
 {
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QVector<quint32> glyphs = raw.glyphIndexesForString(kHexDigits);
+    const qreal advance = cells.advance;
     const int lineHeight = QFontMetrics(font).height();
     const QSize strip(3 * qCeil(advance) + 2, 2 * lineHeight);
     const QPoint pen(qCeil(advance) + 1, lineHeight);
@@ -67,13 +67,13 @@ std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, qreal advance)
     for (int step = 0; step < kPenSteps; ++step)
         positions.append(QPointF(pen.x() + qreal(step) / kPenSteps, pen.y() + step * strip.height()));
     std::array<QRect, kHexDigitCount> ink;
-    for (int digit = 0; digit < kHexDigitCount && glyphs.size() == kHexDigitCount; ++digit) {
+    for (int digit = 0; digit < kHexDigitCount; ++digit) {
         canvas.fill(Qt::transparent);
         {
             QPainter painter(&canvas);
             QGlyphRun run;
             run.setRawFont(raw);
-            run.setGlyphIndexes(QVector<quint32>(kPenSteps, glyphs.at(digit)));
+            run.setGlyphIndexes(QVector<quint32>(kPenSteps, cells.glyphs[size_t(digit)]));
             run.setPositions(positions);
             painter.setPen(Qt::black);
             painter.drawGlyphRun(QPointF(), run);
@@ -102,9 +102,10 @@ std::array<QRect, kHexDigitCount> measuredInk(const QFont &font, qreal advance)
 const HexCells &hexCells(const QFont &font)
 {
     static std::map<QString, HexCells> known; // its entries stay where they are
-    static QFont lastFont;
+    // Never destroyed: a font (and its engine) must not be let go after the application.
+    static auto *lastFont = new QFont;
     static const HexCells *last = nullptr;
-    if (last && font == lastFont)
+    if (last && font == *lastFont)
         return *last;
     const QString fontKey = font.key() + QLatin1Char('/') + QString::number(QFontInfo(font).pixelSize());
     auto found = known.find(fontKey);
@@ -118,13 +119,19 @@ const HexCells &hexCells(const QFont &font)
             for (const QChar second : kHexDigits)
                 cells.alike = cells.alike && metrics.horizontalAdvance(QString(first) + second) == pairWidth;
         }
-        cells.ink = measuredInk(font, cells.advance);
+        const QRawFont raw = QRawFont::fromFont(font);
+        const QVector<quint32> glyphs = raw.glyphIndexesForString(kHexDigits);
+        for (int digit = 0; digit < kHexDigitCount; ++digit) {
+            cells.glyphs[size_t(digit)] = digit < glyphs.size() ? glyphs.at(digit) : 0;
+            cells.alike = cells.alike && cells.glyphs[size_t(digit)] != 0;
+        }
+        cells.ink = measuredInk(font, raw, cells);
         for (const QRect &ink : cells.ink)
             cells.alike =
                 cells.alike && !ink.isEmpty() && ink.left() > -cells.advance && ink.right() < 2 * cells.advance - 1;
         found = known.emplace(fontKey, cells).first;
     }
-    lastFont = font;
+    *lastFont = font;
     last = &found->second;
     return *last;
 }
@@ -191,7 +198,7 @@ void replaceChangedDigits(QTextEdit *log, const QString &text, const QTextCharFo
         lineStarts.append(line.textStart());
         const int lineEnd = line.textStart() + line.textLength();
         // Every digit one advance wide: the pens follow from the line's start.
-        const QPointF lineStart(origin.x() + line.cursorToX(line.textStart()), origin.y() + line.y() + line.ascent());
+        const QPointF lineStart(origin.x() + line.naturalTextRect().left(), origin.y() + line.y() + line.ascent());
         for (int at = qMax(first, line.textStart()); at <= last && at < lineEnd; ++at) {
             if (old.at(at) == text.at(at))
                 continue;
@@ -329,15 +336,11 @@ bool LogEdit::paintDigits(const QRegion &region)
     const QTextBlock block = document()->firstBlock();
     const QTextLayout *layout = block.layout();
     const QTextCharFormat format = block.begin().fragment().charFormat();
-    const HexCells &cells = hexCells(format.font().resolve(document()->defaultFont()));
-    // One glyph a digit, one run a line.
-    QVarLengthArray<QGlyphRun, 4> runs;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        const QList<QGlyphRun> lineRuns = line.glyphRuns();
-        if (lineRuns.size() != 1 || lineRuns.first().glyphIndexes().size() != line.textLength())
-            return false;
-        runs.append(lineRuns.first());
+    const QFont font = format.font().resolve(document()->defaultFont());
+    const HexCells &cells = hexCells(font);
+    if (!m_digitFont.isValid() || font != m_digitFontOf) {
+        m_digitFont = QRawFont::fromFont(font);
+        m_digitFontOf = font;
     }
 
     QPainter painter(viewport());
@@ -345,38 +348,41 @@ bool LogEdit::paintDigits(const QRegion &region)
                                                                     : palette().color(QPalette::Text));
     const QPointF origin = layout->position();
     const QString text = block.text();
-    for (int i = 0; i < runs.size(); ++i) {
+    for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
-        const QVector<quint32> glyphs = runs.at(i).glyphIndexes();
-        const QVector<QPointF> positions = runs.at(i).positions();
-        const qreal left = origin.x() + positions.first().x();
+        // Every digit one glyph one advance wide: the pens follow from the line's start.
+        const QPointF lineStart(line.naturalTextRect().left(), line.y() + line.ascent());
         // Each glyph once, in the line's order: those whose ink may fall
         // into a part, found among the cells the part touches and one
         // beside them on each side.
-        QVector<bool> wanted(glyphs.size(), false);
+        QVarLengthArray<bool, 128> wanted(line.textLength());
+        std::fill(wanted.begin(), wanted.end(), false);
         for (const QRect &part : region) {
+            const qreal left = origin.x() + lineStart.x();
             const int from = qMax(0, int(std::floor((part.left() - left) / cells.advance)) - 1);
-            const int to = qMin(glyphs.size(), int(std::floor((part.right() - left) / cells.advance)) + 2);
+            const int to = qMin(line.textLength(), int(std::floor((part.right() - left) / cells.advance)) + 2);
             for (int k = from; k < to; ++k) {
-                if (!wanted.at(k) &&
-                    inkAt(cells, text.at(line.textStart() + k), origin + positions.at(k)).intersects(part))
+                if (!wanted[k] &&
+                    inkAt(cells, text.at(line.textStart() + k), origin + lineStart + QPointF(k * cells.advance, 0))
+                        .intersects(part))
                     wanted[k] = true;
             }
         }
         QVector<quint32> drawn;
         QVector<QPointF> drawnAt;
-        for (int k = 0; k < glyphs.size(); ++k) {
-            if (wanted.at(k)) {
-                drawn.append(glyphs.at(k));
-                drawnAt.append(positions.at(k));
+        for (int k = 0; k < line.textLength(); ++k) {
+            if (wanted[k]) {
+                drawn.append(cells.glyphs[size_t(digitValue(text.at(line.textStart() + k)))]);
+                drawnAt.append(lineStart + QPointF(k * cells.advance, 0));
             }
         }
         if (drawn.isEmpty())
             continue;
-        QGlyphRun some = runs.at(i);
-        some.setGlyphIndexes(drawn);
-        some.setPositions(drawnAt);
-        painter.drawGlyphRun(origin, some);
+        QGlyphRun run;
+        run.setRawFont(m_digitFont);
+        run.setGlyphIndexes(drawn);
+        run.setPositions(drawnAt);
+        painter.drawGlyphRun(origin, run);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRawFont>
 #include <QRegion>
 #include <QString>
 #include <QTextEdit>
@@ -30,7 +32,9 @@ private:
     bool showsOnlyDigits() const;
     bool paintDigits(const QRegion &region);
 
-    QRegion m_cells; // asked for since the last picture
+    QRegion m_cells;      // asked for since the last picture
+    QRawFont m_digitFont; // the glyphs of the digits, in the text's font
+    QFont m_digitFontOf;
 };
 
 } // namespace dvs
