@@ -341,3 +341,5 @@ void AlarmEngine::updatePollTimer()
 }
 
 } // namespace dvs
+
+#include "moc_alarmengine.cpp"

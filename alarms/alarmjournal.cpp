@@ -188,3 +188,5 @@ void AlarmJournal::fail(const QString &reason)
 }
 
 } // namespace dvs
+
+#include "moc_alarmjournal.cpp"

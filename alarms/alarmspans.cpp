@@ -68,3 +68,5 @@ QVector<AlarmSpans::Span> AlarmSpans::spans(int alarm, qint64 fromMs, qint64 toM
 }
 
 } // namespace dvs
+
+#include "moc_alarmspans.cpp"

@@ -71,3 +71,5 @@ PanelParts Session::panelParts() const
 }
 
 } // namespace dvs
+
+#include "moc_session.cpp"

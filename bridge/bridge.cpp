@@ -332,3 +332,5 @@ void Bridge::reply(const MqttMessage &request, const QString &result, const QStr
 }
 
 } // namespace dvs
+
+#include "moc_bridge.cpp"

@@ -218,3 +218,5 @@ void ModuleLink::setAnswering(bool yes, const QString &reason)
 }
 
 } // namespace dvs
+
+#include "moc_modulelink.cpp"

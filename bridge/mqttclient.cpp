@@ -426,3 +426,5 @@ void MqttClient::onLog(mosquitto *, void *self, int level, const char *text)
 }
 
 } // namespace dvs
+
+#include "moc_mqttclient.cpp"

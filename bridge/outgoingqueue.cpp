@@ -82,3 +82,5 @@ void OutgoingQueue::onDisconnected()
 }
 
 } // namespace dvs
+
+#include "moc_outgoingqueue.cpp"

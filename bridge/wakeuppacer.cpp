@@ -32,3 +32,5 @@ void WakeupPacer::pause()
 }
 
 } // namespace dvs
+
+#include "moc_wakeuppacer.cpp"

@@ -305,3 +305,5 @@ void TrendHistory::envelope(qint64 from, qint64 to, int columnCount, EnvelopeSer
 }
 
 } // namespace dvs
+
+#include "moc_trendhistory.cpp"

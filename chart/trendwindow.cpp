@@ -498,3 +498,5 @@ void TrendWindow::sltSaveImageAs()
 }
 
 } // namespace dvs
+
+#include "moc_trendwindow.cpp"

@@ -78,3 +78,5 @@ StopSignals::~StopSignals() = default;
 #endif
 
 } // namespace dvs
+
+#include "moc_stopsignals.cpp"

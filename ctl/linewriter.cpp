@@ -56,3 +56,5 @@ int printResult(const QString &text)
 }
 
 } // namespace ctl
+
+#include "moc_linewriter.cpp"

@@ -233,3 +233,5 @@ Failure LinkClient::switchPump(dvs::Device device, bool on)
 }
 
 } // namespace ctl
+
+#include "moc_linkclient.cpp"

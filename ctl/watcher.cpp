@@ -90,3 +90,5 @@ void Watcher::finish(const Failure &failure)
 }
 
 } // namespace ctl
+
+#include "moc_watcher.cpp"

@@ -104,3 +104,5 @@ bool CapturePlayer::flushPending()
 }
 
 } // namespace dvs
+
+#include "moc_captureplayer.cpp"

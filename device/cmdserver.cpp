@@ -122,3 +122,5 @@ void CmdServer::setPulseEdfaCurrent(quint16 value) { setCurrent(Device::PulseEdf
 void CmdServer::setRamanCurrent(quint16 value) { setCurrent(Device::Raman, value); }
 void CmdServer::requestParameters() { send(dvs::kParameterQuery, 0); }
 void CmdServer::requestStatus() { send(dvs::kStatusQuery, 0); }
+
+#include "moc_cmdserver.cpp"

@@ -81,3 +81,5 @@ void MemoryTransport::hangUp(const QString &reason)
 }
 
 } // namespace dvs
+
+#include "moc_memorytransport.cpp"

@@ -79,3 +79,5 @@ void PortProbe::cancel()
 }
 
 } // namespace dvs
+
+#include "moc_portprobe.cpp"

@@ -74,3 +74,5 @@ void ReadingStream::decode(const QByteArray &frame)
 }
 
 } // namespace dvs
+
+#include "moc_readingstream.cpp"

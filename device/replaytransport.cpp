@@ -53,3 +53,5 @@ void ReplayTransport::close()
 }
 
 } // namespace dvs
+
+#include "moc_replaytransport.cpp"

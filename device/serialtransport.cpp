@@ -118,3 +118,5 @@ void SerialTransport::dropLostPort(const QString &reason)
 }
 
 } // namespace dvs
+
+#include "moc_serialtransport.cpp"

@@ -106,3 +106,5 @@ void TcpTransport::onConnectionEnded()
 }
 
 } // namespace dvs
+
+#include "moc_tcptransport.cpp"

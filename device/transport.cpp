@@ -19,3 +19,5 @@ bool Transport::waitForWritten(int msecs)
 }
 
 } // namespace dvs
+
+#include "moc_transport.cpp"

@@ -138,3 +138,5 @@ void AlarmListDialog::updateButtons()
 }
 
 } // namespace dvs
+
+#include "moc_alarmlistdialog.cpp"

@@ -93,3 +93,5 @@ QVariant AlarmListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 } // namespace dvs
+
+#include "moc_alarmlistmodel.cpp"

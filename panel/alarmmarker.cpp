@@ -105,3 +105,5 @@ void AlarmMarker::updateButton()
 }
 
 } // namespace dvs
+
+#include "moc_alarmmarker.cpp"

@@ -39,3 +39,5 @@ void AlarmSound::follow()
 }
 
 } // namespace dvs
+
+#include "moc_alarmsound.cpp"

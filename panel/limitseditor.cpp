@@ -197,3 +197,5 @@ void LimitsEditor::save()
 }
 
 } // namespace dvs
+
+#include "moc_limitseditor.cpp"

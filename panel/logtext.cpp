@@ -410,3 +410,5 @@ bool LogEdit::paintDigits(const QRegion &region)
 }
 
 } // namespace dvs
+
+#include "moc_logtext.cpp"

@@ -40,3 +40,5 @@ void PaintPacer::paintNow()
 }
 
 } // namespace dvs
+
+#include "moc_paintpacer.cpp"

@@ -13,3 +13,5 @@ void PortComboBox::showPopup()
 }
 
 } // namespace dvs
+
+#include "moc_portcombobox.cpp"

@@ -139,3 +139,5 @@ void PortController::addToNotice(const QString &text)
 }
 
 } // namespace dvs
+
+#include "moc_portcontroller.cpp"

@@ -189,3 +189,5 @@ bool PortList::select(const QString &name)
 }
 
 } // namespace dvs
+
+#include "moc_portlist.cpp"

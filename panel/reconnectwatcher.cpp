@@ -36,3 +36,5 @@ void ReconnectWatcher::stop()
 }
 
 } // namespace dvs
+
+#include "moc_reconnectwatcher.cpp"

@@ -165,3 +165,5 @@ void RecordingControl::warn(const QString &what, const QString &reason, const QS
 }
 
 } // namespace dvs
+
+#include "moc_recordingcontrol.cpp"

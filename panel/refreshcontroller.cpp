@@ -38,3 +38,5 @@ void RefreshController::setRunning(bool on)
 }
 
 } // namespace dvs
+
+#include "moc_refreshcontroller.cpp"

@@ -38,3 +38,5 @@ void SetPointController::show(const ParameterSample &sample)
 }
 
 } // namespace dvs
+
+#include "moc_setpointcontroller.cpp"

@@ -113,3 +113,5 @@ void SetPointSpinBox::unmark()
 }
 
 } // namespace dvs
+
+#include "moc_setpointspinbox.cpp"

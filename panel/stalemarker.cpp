@@ -81,3 +81,5 @@ void StaleMarker::setStale(bool stale)
 }
 
 } // namespace dvs
+
+#include "moc_stalemarker.cpp"

@@ -260,3 +260,5 @@ bool ValueLabel::Measure::operator==(const Measure &other) const
 }
 
 } // namespace dvs
+
+#include "moc_valuelabel.cpp"

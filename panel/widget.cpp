@@ -247,3 +247,5 @@ void Widget::paintPending()
         dvs::replaceLogText(ui->textEdit, QString::fromLatin1(m_latestFrame.toHex()));
     }
 }
+
+#include "moc_widget.cpp"

@@ -123,3 +123,5 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace dvs
+
+#include "moc_windowplacement.cpp"

@@ -90,3 +90,5 @@ void CaptureWriter::fail()
 }
 
 } // namespace dvs
+
+#include "moc_capturewriter.cpp"

@@ -104,3 +104,5 @@ void CsvRecorder::fail()
 }
 
 } // namespace dvs
+
+#include "moc_csvrecorder.cpp"

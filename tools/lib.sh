@@ -17,10 +17,13 @@ dvs_setup() { bash tools/setup.sh "$@"; }
 
 # dvs_configure [CMAKE-ARGS...]: configures $DVS_BUILD_DIR with Ninja,
 # warnings as errors as in the tests. Optimised without debugging information
-# (a quarter of the compiler's time on a fresh build); CMAKE-ARGS may name
+# (a quarter of the compiler's time on a fresh build), at -O2 as Debian builds
+# its packages: -O3's further inlining and vectorising cost compiler time that
+# programs made mostly of Qt calls do not win back. CMAKE-ARGS may name
 # another build type, and a build of your own keeps CMake's RelWithDebInfo.
 dvs_configure() {
-  cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S . -B "$DVS_BUILD_DIR" -G Ninja -DDVS_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" >/dev/null
 }
 
 # dvs_build [TARGET...]: configures, then builds the targets named (all when

@@ -46,3 +46,5 @@ bool AppInit::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_appinit.cpp"

@@ -21,3 +21,5 @@ void frmInputBox::on_btnOk_clicked()
     done(QDialog::Accepted);
     close();
 }
+
+#include "moc_frminputbox.cpp"

@@ -51,3 +51,5 @@ void frmMessageBox::on_btnOk_clicked()
     done(QDialog::Accepted);
     close();
 }
+
+#include "moc_frmmessagebox.cpp"

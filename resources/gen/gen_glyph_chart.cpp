@@ -1,6 +1,8 @@
 // Draws the glyph chart of the icon font: every glyph named in the font's
 // style sheet, with its names and code point, in columns on one image.
-//   gen_glyph_chart FONT CSS OUT.png      (needs a platform for text, e.g. offscreen)
+//   gen_bundle glyph-chart FONT CSS OUT.png      (needs a platform for text, e.g. offscreen)
+#include "generators.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -20,9 +22,9 @@ constexpr int columns = 4;
 constexpr int margin = 16;
 constexpr int titleHeight = 56;
 
-int fail(const QString &why)
+int chartFail(const QString &why)
 {
-    QTextStream(stderr) << "gen_glyph_chart: " << why << '\n';
+    QTextStream(stderr) << "gen_bundle glyph-chart: " << why << '\n';
     return 1;
 }
 
@@ -47,22 +49,22 @@ QMap<uint, QStringList> glyphNames(const QString &css)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int drawGlyphChart(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
-        return fail(QStringLiteral("usage: gen_glyph_chart FONT CSS OUT.png"));
+        return chartFail(QStringLiteral("usage: gen_bundle glyph-chart FONT CSS OUT.png"));
 
     const int fontId = QFontDatabase::addApplicationFont(args.at(1));
     if (fontId < 0)
-        return fail(QStringLiteral("cannot load font ") + args.at(1));
+        return chartFail(QStringLiteral("cannot load font ") + args.at(1));
     QFile cssFile(args.at(2));
     if (!cssFile.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read ") + args.at(2));
+        return chartFail(QStringLiteral("cannot read ") + args.at(2));
     const QMap<uint, QStringList> glyphs = glyphNames(QString::fromUtf8(cssFile.readAll()));
     if (glyphs.isEmpty())
-        return fail(QStringLiteral("no glyph names in ") + args.at(2));
+        return chartFail(QStringLiteral("no glyph names in ") + args.at(2));
 
     const QString family = QFontDatabase::applicationFontFamilies(fontId).value(0);
     const int rows = (glyphs.size() + columns - 1) / columns;
@@ -110,6 +112,6 @@ int main(int argc, char *argv[])
     }
     p.end();
     if (!chart.save(args.at(3), "PNG"))
-        return fail(QStringLiteral("cannot write ") + args.at(3));
+        return chartFail(QStringLiteral("cannot write ") + args.at(3));
     return 0;
 }

@@ -1,7 +1,9 @@
 // Draws the bundle's images: the message and button icons of the dialogs,
 // the check-box and radio indicators (palette-based PNGs) and the four small
 // arrows of spin boxes, combo boxes and scroll bars.
-//   gen_images OUTDIR
+//   gen_bundle images OUTDIR
+#include "generators.h"
+
 #include <QColor>
 #include <QDir>
 #include <QHash>
@@ -184,10 +186,10 @@ struct Picture {
 
 } // namespace
 
-int main(int argc, char *argv[])
+int drawImages(int argc, char *argv[])
 {
     if (argc != 2) {
-        QTextStream(stderr) << "usage: gen_images OUTDIR\n";
+        QTextStream(stderr) << "usage: gen_bundle images OUTDIR\n";
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -214,7 +216,7 @@ int main(int argc, char *argv[])
             image = toIndexed(image);
         const QString path = out.filePath(QString::fromLatin1(pic.name));
         if (!image.save(path, "PNG")) {
-            QTextStream(stderr) << "gen_images: cannot write " << path << '\n';
+            QTextStream(stderr) << "gen_bundle images: cannot write " << path << '\n';
             return 1;
         }
     }

@@ -1,6 +1,8 @@
 // Writes the eight themes from one template and a table of colours, so that
 // the themes share their structure and differ only where the template says.
-//   gen_themes TEMPLATE COLOURS OUTDIR
+//   gen_bundle themes TEMPLATE COLOURS OUTDIR
+#include "generators.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,9 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &why)
+[[noreturn]] void themesFail(const QString &why)
 {
-    QTextStream(stderr) << "gen_themes: " << why << '\n';
+    QTextStream(stderr) << "gen_bundle themes: " << why << '\n';
     ::exit(1);
 }
 
@@ -22,7 +24,7 @@ QString readUtf8(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read ") + path);
+        themesFail(QStringLiteral("cannot read ") + path);
     return QString::fromUtf8(file.readAll());
 }
 
@@ -47,7 +49,7 @@ ColourTable readColours(const QString &path)
             continue;
         }
         if (cells.size() != table.themes.size())
-            fail(QStringLiteral("role %1 has %2 colours for %3 themes")
+            themesFail(QStringLiteral("role %1 has %2 colours for %3 themes")
                      .arg(role)
                      .arg(cells.size())
                      .arg(table.themes.size()));
@@ -63,7 +65,7 @@ bool matches(QString condition, const QString &theme, const QStringList &themes)
     if (negated)
         condition.remove(0, 1);
     if (condition != QLatin1String("template") && !themes.contains(condition))
-        fail(QStringLiteral("unknown theme in condition: ") + condition);
+        themesFail(QStringLiteral("unknown theme in condition: ") + condition);
     const bool hit = condition == QLatin1String("template") ? theme != QLatin1String("black") : theme == condition;
     return hit != negated;
 }
@@ -79,12 +81,12 @@ QString substitute(QString text, const QHash<QString, QString> &values)
         while (m.hasMatch()) {
             const auto it = values.constFind(m.captured(1));
             if (it == values.constEnd())
-                fail(QStringLiteral("unknown placeholder ") + m.captured(0));
+                themesFail(QStringLiteral("unknown placeholder ") + m.captured(0));
             text.replace(m.capturedStart(), m.capturedLength(), *it);
             m = placeholder.match(text, m.capturedStart() + it->size());
         }
     }
-    fail(QStringLiteral("placeholders nested too deep"));
+    themesFail(QStringLiteral("placeholders nested too deep"));
 }
 
 QString expand(const QString &templ, const QString &theme, const QStringList &themes, QHash<QString, QString> values)
@@ -117,7 +119,7 @@ QString expand(const QString &templ, const QString &theme, const QStringList &th
                 if (block.isEmpty())
                     keepBlock = matches(line.mid(1), theme, themes);
                 else
-                    fail(QStringLiteral("block condition inside a block: ") + line);
+                    themesFail(QStringLiteral("block condition inside a block: ") + line);
                 continue;
             }
             if (!matches(line.mid(1, space - 1), theme, themes))
@@ -132,17 +134,17 @@ QString expand(const QString &templ, const QString &theme, const QStringList &th
 
 } // namespace
 
-int main(int argc, char *argv[])
+int writeThemes(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
-        fail(QStringLiteral("usage: gen_themes TEMPLATE COLOURS OUTDIR"));
+        themesFail(QStringLiteral("usage: gen_bundle themes TEMPLATE COLOURS OUTDIR"));
     const QString templ = readUtf8(args.at(1));
     const ColourTable table = readColours(args.at(2));
     const QDir out(args.at(3));
     if (!out.mkpath(QStringLiteral(".")))
-        fail(QStringLiteral("cannot create ") + args.at(3));
+        themesFail(QStringLiteral("cannot create ") + args.at(3));
 
     for (int column = 0; column < table.themes.size(); ++column) {
         const QString &theme = table.themes.at(column);
@@ -151,10 +153,10 @@ int main(int argc, char *argv[])
             values.insert(it.key(), it.value().at(column));
         QSaveFile file(out.filePath(theme + QStringLiteral(".css")));
         if (!file.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write ") + file.fileName());
+            themesFail(QStringLiteral("cannot write ") + file.fileName());
         file.write(expand(templ, theme, table.themes, values).toUtf8());
         if (!file.commit())
-            fail(QStringLiteral("cannot write ") + file.fileName());
+            themesFail(QStringLiteral("cannot write ") + file.fileName());
     }
     return 0;
 }

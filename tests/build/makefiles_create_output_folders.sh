@@ -18,8 +18,8 @@ cmake -S "$src" -B "$work" -G "Unix Makefiles" -DBUILD_TESTING=OFF >"$work.log" 
 rm -f "$work.log"
 cd "$work"
 outputs=(
-  "resources/CMakeFiles/dvs_resources.dir/build.make resources/bundle/i18n/dvs-panel_en.qm"
-  "resources/CMakeFiles/dvs_resources.dir/build.make resources/bundle/image/qt_zh_CN.qm"
+  "resources/CMakeFiles/big_resources_resources.dir/build.make resources/bundle/i18n/dvs-panel_en.qm"
+  "resources/CMakeFiles/big_resources_resources.dir/build.make resources/bundle/image/qt_zh_CN.qm"
   "packaging/CMakeFiles/man_pages.dir/build.make packaging/man/dvs-ctl.1.gz"
   "packaging/CMakeFiles/desktop_files.dir/build.make packaging/changelog.gz"
 )

@@ -56,3 +56,5 @@ QVector<QByteArray> responseFrames(const QByteArray &bytes, int *usedBytes)
         *usedBytes = at;
     return frames;
 }
+
+#include "moc_hostline.cpp"

@@ -35,3 +35,5 @@ void SecondReader::take()
     while ((n = ::read(m_fd, chunk, sizeof chunk)) > 0)
         m_taken += n;
 }
+
+#include "moc_secondreader.cpp"

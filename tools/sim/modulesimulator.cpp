@@ -100,3 +100,5 @@ QString ModuleSimulator::summary() const
 }
 
 } // namespace sim
+
+#include "moc_modulesimulator.cpp"

@@ -73,3 +73,5 @@ void PacedWriter::writeDue()
 }
 
 } // namespace sim
+
+#include "moc_pacedwriter.cpp"

@@ -89,3 +89,5 @@ qint64 PtyLine::writeData(const char *data, qint64 size)
 }
 
 } // namespace sim
+
+#include "moc_ptyline.cpp"
