@@ -8,7 +8,7 @@
 #include "bridge/modulelink.h"
 #include "bridge/outgoingqueue.h"
 #include "bridge/payloads.h"
-#include "bridge/wakeuppacer.h"
+#include "console/wakeuppacer.h"
 #include "device/isotime.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
 #include "bridge/options.h"
-#include "bridge/wakeuppacer.h"
+#include "console/wakeuppacer.h"
 #include "console/stopsignals.h"
 
 #include <QCoreApplication>

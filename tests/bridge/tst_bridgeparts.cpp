@@ -5,7 +5,7 @@
 #include "bridge/credentials.h"
 #include "bridge/options.h"
 #include "bridge/readingswindow.h"
-#include "bridge/wakeuppacer.h"
+#include "console/wakeuppacer.h"
 #include "device/isotime.h"
 #include "device/protocol.h"
 

@@ -1,10 +1,10 @@
-#include "bridge/wakeuppacer.h"
+#include "console/wakeuppacer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
 
-#include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <thread>
 
 namespace dvs {
 
@@ -22,11 +22,8 @@ void WakeupPacer::pause()
 {
     emit aboutToPause();
     const qint64 restNs = qint64(m_intervalMs) * 1000000 - m_sinceLook.nsecsElapsed();
-    if (restNs > 0) {
-        timespec rest {time_t(restNs / 1000000000), long(restNs % 1000000000)};
-        while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-        }
-    }
+    if (restNs > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(restNs)); // through signals too
     m_sinceLook.restart();
     emit resumed();
 }
