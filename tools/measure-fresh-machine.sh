@@ -41,11 +41,12 @@ env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   chroot "$root" bash -c 'cd /root/dvs && bash tools/test.sh' >"$root/test.log" 2>&1 || status=$?
 end=$(date +%s.%N)
 
-# The logs outlive the copy: the command's output and CTest's.
+# The logs outlive the copy: the command's output, CTest's and Ninja's.
 logs=/tmp/measure-fresh-machine-${rev:0:7}
 mkdir -p "$logs"
 cp "$root/test.log" "$logs/"
 cp "$root/root/dvs/build/Testing/Temporary/LastTest.log" "$logs/" 2>/dev/null || true
+cp "$root/root/dvs/build/.ninja_log" "$logs/ninja_log" 2>/dev/null || true
 packages=$(date -d "$(tail -n1 "$root/var/log/dpkg.log" | cut -c1-19)" +%s)
 build=$(awk 'NR > 1 && $2 > m { m = $2 } END { printf "%.0f", m / 1000 }' "$root/root/dvs/build/.ninja_log")
 suite=$(grep -o 'Total Test time (real) = *[0-9.]* sec' "$root/test.log" | grep -o '[0-9.]* sec' || echo "none")
