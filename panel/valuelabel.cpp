@@ -164,7 +164,10 @@ void ValueLabel::paintEvent(QPaintEvent *event)
     }
     const Shape &found = shape(shown);
     QPainter painter(this);
-    drawFrame(&painter);
+    // Without a frame's shape or width the style draws no frame (a style
+    // sheet's border would have given the label a frame width).
+    if (frameShape() != QFrame::NoFrame)
+        drawFrame(&painter);
     const QRect area = contentsRect();
     const QFontMetricsF metrics(font());
     const qreal height = metrics.ascent() + metrics.descent();

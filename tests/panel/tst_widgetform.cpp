@@ -136,6 +136,8 @@ private slots:
     void logDrawsAsAShapedLog();
     void logRepaintsChangedDigitsAsDrawnAfresh_data();
     void logRepaintsChangedDigitsAsDrawnAfresh();
+    void logCellsFollowWhatLiesBeneath_data();
+    void logCellsFollowWhatLiesBeneath();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
@@ -760,9 +762,11 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
     for (const int i : changedBytes)
         payload[i] = changedTo;
     watch.reset();
+    PaintWatch beneath(log); // the box's frame, beneath its view
     dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
     QTRY_VERIFY(watch.painted());
     QVERIFY(!(QRegion(log->viewport()->rect()) - watch.region()).isEmpty()); // only the changed cells
+    QVERIFY(!beneath.painted());                                             // the view filled the cells itself
     const QImage partly = shownPixels(log->viewport());
     QVERIFY(partly != before);
 
@@ -771,6 +775,69 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
     QTRY_VERIFY(watch.painted());
     QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
     QCOMPARE(shownPixels(log->viewport()), partly);
+}
+
+// The changed cells are filled with the colour seen beneath the text at the
+// last whole picture of the box: a new background of the box, from the
+// window's style sheet or its own, set in the same picture as a frame (before
+// it or after it), is painted, and the cells are drawn over it, as in a
+// picture of the whole box.
+void TestWidgetForm::logCellsFollowWhatLiesBeneath_data()
+{
+    QTest::addColumn<bool>("onTheBox"); // its own style sheet, else the window's
+    QTest::addColumn<bool>("afterTheFrame");
+    QTest::newRow("the window's style sheet, then a frame") << false << false;
+    QTest::newRow("a frame, then the window's style sheet") << false << true;
+    QTest::newRow("the box's style sheet, then a frame") << true << false;
+    QTest::newRow("a frame, then the box's style sheet") << true << true;
+}
+
+void TestWidgetForm::logCellsFollowWhatLiesBeneath()
+{
+    QFETCH(bool, onTheBox);
+    QFETCH(bool, afterTheFrame);
+    dvs::Session session;
+    Widget window(session.panelParts());
+    auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(log);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(log->viewport());
+    QByteArray payload(46, '\x5a');
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    // Once more, so that the cells alone are painted, over the kept colour.
+    payload[20] = '\x91';
+    watch.reset();
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    QVERIFY(!(QRegion(log->viewport()->rect()) - watch.region()).isEmpty());
+
+    const QColor beneath(200, 230, 255);
+    const auto paintBeneath = [&] {
+        if (onTheBox)
+            log->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; }").arg(beneath.name()));
+        else
+            window.setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; }").arg(beneath.name()));
+    };
+    for (int i = 0; i < 46; i += 2)
+        payload[i] = '\x91';
+    watch.reset();
+    if (!afterTheFrame)
+        paintBeneath();
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    if (afterTheFrame)
+        paintBeneath();
+    QTRY_VERIFY(watch.painted());
+    const QPoint empty(log->viewport()->width() / 2, log->viewport()->height() - 2); // below the text
+    QTRY_COMPARE(shownPixels(log->viewport()).pixelColor(empty), beneath);
+    const QImage shown = shownPixels(log->viewport());
+
+    watch.reset();
+    log->viewport()->update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
+    QCOMPARE(shownPixels(log->viewport()), shown);
 }
 
 // A value that changes width moves its pair's columns, as a plain label's
