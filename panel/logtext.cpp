@@ -7,15 +7,12 @@
 #include <utility>
 
 #include <QAbstractTextDocumentLayout>
-#include <QBackingStore>
-#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRawFont>
 #include <QtMath>
 #include <QGlyphRun>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextFrame>
@@ -311,17 +308,14 @@ void replaceLogText(QTextEdit *log, const QString &text)
 
 LogEdit::LogEdit(QWidget *parent)
     : QTextEdit(parent)
+    , m_backdrop(viewport())
 { }
 
 void LogEdit::repaintCells(const QRegion &cells)
 {
     m_cells += cells;
-    // With the colour beneath the text known, the view fills the cells with
-    // it itself: the window and the box's frame beneath (their style sheets'
-    // fills and rounded borders, drawn whole and clipped) are not painted
-    // for them. Only for this picture: anything else is painted as before.
-    if (m_backdropKnown && viewportInWindow() == m_backdropAt)
-        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only for this picture: anything else is painted as before.
+    m_backdrop.cover();
     viewport()->update(cells);
 }
 
@@ -331,131 +325,38 @@ void LogEdit::repaintCells(const QRegion &cells)
 void LogEdit::paintEvent(QPaintEvent *event)
 {
     const QRegion cells = std::exchange(m_cells, QRegion());
-    const bool fillBeneath = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
-    if (fillBeneath)
-        viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const bool fillBeneath = m_backdrop.takeCover();
     if (!cells.isEmpty() && (event->region() - cells).isEmpty() && paintDigits(event->region(), fillBeneath))
         return;
     if (fillBeneath) {
         // Nothing was painted beneath this picture: its colour first.
         QPainter painter(viewport());
-        fillBackdrop(painter, event->region());
+        m_backdrop.fill(painter, event->region());
     } else {
-        keepBackdrop(event->region());
+        m_backdrop.keep(event->region());
     }
     QTextEdit::paintEvent(event);
 }
 
-// Whatever may change what the window and the box paint beneath the text,
-// or where the text stands on them, is told to the box first.
+// The box's changes and its view's alike may change what lies beneath the text.
 bool LogEdit::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::StyleChange:
-    case QEvent::PaletteChange:
-    case QEvent::EnabledChange:
-    case QEvent::ActivationChange:
-    case QEvent::WindowStateChange:
-    case QEvent::LayoutDirectionChange:
-    case QEvent::ParentChange:
-    case QEvent::ParentAboutToChange:
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Move:
-    case QEvent::Polish:
-        forgetBackdrop();
-        break;
-    default:
-        break;
-    }
+    if (Backdrop::changesBeneath(event->type()))
+        m_backdrop.forget();
     return QTextEdit::event(event);
+}
+
+bool LogEdit::viewportEvent(QEvent *event)
+{
+    if (Backdrop::changesBeneath(event->type()))
+        m_backdrop.forget();
+    return QTextEdit::viewportEvent(event);
 }
 
 void LogEdit::resizeEvent(QResizeEvent *event)
 {
-    forgetBackdrop();
+    m_backdrop.forget();
     QTextEdit::resizeEvent(event);
-}
-
-QPoint LogEdit::viewportInWindow() const { return viewport()->mapTo(window(), QPoint()); }
-
-void LogEdit::forgetBackdrop()
-{
-    m_backdropKnown = false;
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-// The region takes the colour beneath the text. Painting into the window's
-// backing store, the very pixel value read there is written into its image
-// (a fill through the painter costs several thousand instructions a
-// rectangle, and a picture has a dozen); anywhere else the painter fills it.
-void LogEdit::fillBackdrop(QPainter &painter, const QRegion &region) const
-{
-    QPaintDevice *device = painter.paintEngine()->paintDevice();
-    QBackingStore *store = viewport()->backingStore();
-    if (store && device == store->paintDevice() && device->devType() == QInternal::Image) {
-        auto *image = static_cast<QImage *>(device);
-        // Not shared with another image, so the painter's pixels are these.
-        if (image->isDetached() && int(image->format()) == m_backdropFormat &&
-            qFuzzyCompare(image->devicePixelRatio(), 1.0)) {
-            const QPoint at = viewportInWindow();
-            for (const QRect &part : region) {
-                const QRect pixels = (part & viewport()->rect()).translated(at) & image->rect();
-                for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(const_cast<uchar *>(image->constScanLine(y)));
-                    std::fill(row + pixels.left(), row + pixels.right() + 1, m_backdropPixel);
-                }
-            }
-            return;
-        }
-    }
-    for (const QRect &part : region)
-        painter.fillRect(part, m_backdrop);
-}
-
-// Before a picture of the whole view in the window's backing store, the
-// pixels there are those the window and the box painted beneath it; when
-// they are all one opaque colour, that colour is what lies beneath any cell.
-void LogEdit::keepBackdrop(const QRegion &painted)
-{
-    m_backdropKnown = false;
-    const QRect area = viewport()->rect();
-    QBackingStore *store = viewport()->backingStore();
-    if (!(QRegion(area) - painted).isEmpty() || !store || viewport()->nativeParentWidget() != window() ||
-        !qFuzzyCompare(viewport()->devicePixelRatioF(), 1.0))
-        return;
-    // Painting into the backing store, not rendered elsewhere (a grab).
-    QPaintDevice *device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return;
-    {
-        const QPainter probe(viewport());
-        if (!probe.isActive() || probe.paintEngine()->paintDevice() != device)
-            return;
-    }
-    const auto *image = static_cast<const QImage *>(device);
-    const QPoint at = viewportInWindow();
-    if (!qFuzzyCompare(image->devicePixelRatio(), 1.0) || !image->rect().contains(area.translated(at)) ||
-        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
-            image->format() != QImage::Format_ARGB32_Premultiplied))
-        return;
-    const QRgb colour = reinterpret_cast<const QRgb *>(image->constScanLine(at.y()))[at.x()];
-    if (qAlpha(colour) != 255)
-        return;
-    for (int y = 0; y < area.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image->constScanLine(at.y() + y)) + at.x();
-        if (std::any_of(row, row + area.width(), [colour](QRgb pixel) { return pixel != colour; }))
-            return;
-    }
-    m_backdrop = QColor::fromRgb(colour);
-    m_backdropPixel = colour;
-    m_backdropFormat = int(image->format());
-    m_backdropAt = at;
-    m_backdropKnown = true;
 }
 
 bool LogEdit::showsOnlyDigits() const
@@ -500,7 +401,7 @@ bool LogEdit::paintDigits(const QRegion &region, bool fillBeneath)
 
     QPainter painter(viewport());
     if (fillBeneath)
-        fillBackdrop(painter, region);
+        m_backdrop.fill(painter, region);
     painter.setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
                                                                     : palette().color(QPalette::Text));
     const QPointF origin = layout->position();

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QColor>
-#include <QPainter>
 #include <QFont>
-#include <QPoint>
 #include <QRawFont>
 #include <QRegion>
 #include <QString>
 #include <QTextEdit>
+
+#include "panel/backdrop.h"
 
 namespace dvs {
 
@@ -30,29 +29,20 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool showsOnlyDigits() const;
     bool paintDigits(const QRegion &region, bool fillBeneath);
-    QPoint viewportInWindow() const;
-    void keepBackdrop(const QRegion &painted);
-    void forgetBackdrop();
-    void fillBackdrop(QPainter &painter, const QRegion &region) const;
 
     QRegion m_cells;      // asked for since the last picture
     QRawFont m_digitFont; // the glyphs of the digits, in the text's font
     QFont m_digitFontOf;
-    // The one colour that the box and the window beneath paint under the
-    // text, seen in the backing store before the last whole picture of the
-    // text; valid while nothing that may change it happened since, and the
-    // view stayed where it was in the window.
-    bool m_backdropKnown = false;
-    QColor m_backdrop;
-    QRgb m_backdropPixel = 0; // as it stands in the backing store's image
-    int m_backdropFormat = 0;
-    QPoint m_backdropAt;
+    // The colour beneath the text, kept from the last whole picture of the
+    // view: the changed cells are painted over it.
+    Backdrop m_backdrop;
 };
 
 } // namespace dvs
