@@ -39,7 +39,9 @@ bool Backdrop::changesBeneath(QEvent::Type type)
 {
     switch (type) {
     case QEvent::StyleChange:
+    case QEvent::ThemeChange:
     case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
     case QEvent::DynamicPropertyChange: // a style sheet's selector may read it
     case QEvent::EnabledChange:
     case QEvent::ActivationChange:
@@ -57,6 +59,8 @@ bool Backdrop::changesBeneath(QEvent::Type type)
     case QEvent::Hide:
     case QEvent::Move:
     case QEvent::Resize:
+    case QEvent::ContentsRectChange:
+    case QEvent::ZOrderChange: // raised or lowered among its siblings
     case QEvent::Polish:
         return true;
     default:

@@ -19,6 +19,9 @@ namespace dvs {
 // and clipped, are not painted beneath it. The widget forgets it on any
 // change that may alter what lies beneath it or where it stands
 // (changesBeneath), and the next picture is painted as before and seen anew.
+// A change of an ancestor's style, palette, state or geometry reaches the
+// widget as such an event; a sibling beneath it that paints differently
+// would not: the window's readings and log overlap no other widget.
 class Backdrop
 {
 public:
