@@ -1,5 +1,6 @@
 #include "panel/logtext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -307,11 +308,14 @@ void replaceLogText(QTextEdit *log, const QString &text)
 
 LogEdit::LogEdit(QWidget *parent)
     : QTextEdit(parent)
+    , m_backdrop(viewport())
 { }
 
 void LogEdit::repaintCells(const QRegion &cells)
 {
     m_cells += cells;
+    // Only for this picture: anything else is painted as before.
+    m_backdrop.cover();
     viewport()->update(cells);
 }
 
@@ -321,8 +325,38 @@ void LogEdit::repaintCells(const QRegion &cells)
 void LogEdit::paintEvent(QPaintEvent *event)
 {
     const QRegion cells = std::exchange(m_cells, QRegion());
-    if (cells.isEmpty() || !(event->region() - cells).isEmpty() || !paintDigits(event->region()))
-        QTextEdit::paintEvent(event);
+    const bool fillBeneath = m_backdrop.takeCover();
+    if (!cells.isEmpty() && (event->region() - cells).isEmpty() && paintDigits(event->region(), fillBeneath))
+        return;
+    if (fillBeneath) {
+        // Nothing was painted beneath this picture: its colour first.
+        QPainter painter(viewport());
+        m_backdrop.fill(painter, event->region());
+    } else {
+        m_backdrop.keep(event->region());
+    }
+    QTextEdit::paintEvent(event);
+}
+
+// The box's changes and its view's alike may change what lies beneath the text.
+bool LogEdit::event(QEvent *event)
+{
+    if (Backdrop::changesBeneath(event->type()))
+        m_backdrop.forget();
+    return QTextEdit::event(event);
+}
+
+bool LogEdit::viewportEvent(QEvent *event)
+{
+    if (Backdrop::changesBeneath(event->type()))
+        m_backdrop.forget();
+    return QTextEdit::viewportEvent(event);
+}
+
+void LogEdit::resizeEvent(QResizeEvent *event)
+{
+    m_backdrop.forget();
+    QTextEdit::resizeEvent(event);
 }
 
 bool LogEdit::showsOnlyDigits() const
@@ -351,7 +385,7 @@ bool LogEdit::showsOnlyDigits() const
 // at the positions and in the order in which QTextEdit draws them: the
 // glyphs between the parts are left alone instead of being blended and
 // clipped away. The parts do not overlap, so every pixel is drawn once.
-bool LogEdit::paintDigits(const QRegion &region)
+bool LogEdit::paintDigits(const QRegion &region, bool fillBeneath)
 {
     if (!showsOnlyDigits())
         return false;
@@ -366,6 +400,8 @@ bool LogEdit::paintDigits(const QRegion &region)
     }
 
     QPainter painter(viewport());
+    if (fillBeneath)
+        m_backdrop.fill(painter, region);
     painter.setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
                                                                     : palette().color(QPalette::Text));
     const QPointF origin = layout->position();

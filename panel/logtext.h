@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "panel/backdrop.h"
+
 namespace dvs {
 
 // Makes `text` the log box's only text, as QTextEdit::setPlainText does for
@@ -26,15 +28,21 @@ public:
     void repaintCells(const QRegion &cells);
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool showsOnlyDigits() const;
-    bool paintDigits(const QRegion &region);
+    bool paintDigits(const QRegion &region, bool fillBeneath);
 
     QRegion m_cells;      // asked for since the last picture
     QRawFont m_digitFont; // the glyphs of the digits, in the text's font
     QFont m_digitFontOf;
+    // The colour beneath the text, kept from the last whole picture of the
+    // view: the changed cells are painted over it.
+    Backdrop m_backdrop;
 };
 
 } // namespace dvs

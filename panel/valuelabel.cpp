@@ -95,7 +95,23 @@ bool digitGlyphsSwap(const QFont &font)
 
 ValueLabel::ValueLabel(QWidget *parent)
     : QLabel(parent)
+    , m_backdrop(this)
 { }
+
+void ValueLabel::setReading(const QString &text)
+{
+    if (text == this->text())
+        return;
+    setText(text);
+    m_backdrop.cover();
+}
+
+bool ValueLabel::event(QEvent *event)
+{
+    if (Backdrop::changesBeneath(event->type()))
+        m_backdrop.forget();
+    return QLabel::event(event);
+}
 
 QSize ValueLabel::sizeHint() const { return hints().preferred; }
 
@@ -154,17 +170,29 @@ QString ValueLabel::key(const QString &text, bool digitsAlike) const
 // Anything else a label can show is QLabel's own business.
 void ValueLabel::paintEvent(QPaintEvent *event)
 {
+    const bool fillBeneath = m_backdrop.takeCover();
+    if (!fillBeneath)
+        m_backdrop.keep(event->region());
     const QString shown = text();
     const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown));
     if (!plain || wordWrap() || indent() > 0 || margin() != 0 || frameWidth() != 0 || !isEnabled() ||
         layoutDirection() != Qt::LeftToRight || shown.isEmpty() || shown.contains(QLatin1Char('&')) ||
         shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\t'))) {
+        if (fillBeneath) {
+            QPainter painter(this);
+            m_backdrop.fill(painter, event->region());
+        }
         QLabel::paintEvent(event);
         return;
     }
     const Shape &found = shape(shown);
     QPainter painter(this);
-    drawFrame(&painter);
+    if (fillBeneath)
+        m_backdrop.fill(painter, event->region());
+    // Without a frame's shape or width the style draws no frame (a style
+    // sheet's border would have given the label a frame width).
+    if (frameShape() != QFrame::NoFrame)
+        drawFrame(&painter);
     const QRect area = contentsRect();
     const QFontMetricsF metrics(font());
     const qreal height = metrics.ascent() + metrics.descent();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QStaticText>
 
+#include "panel/backdrop.h"
+
 namespace dvs {
 
 // A label of the status group, a reading or the caption beside it: a QLabel
@@ -34,8 +36,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Sets the text as setText does; the picture of the new text is painted
+    // over the colour kept from beneath the label, where it is one colour:
+    // the group box and the window beneath are not painted for it.
+    void setReading(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -84,6 +91,7 @@ private:
     QHash<QString, Shape> m_laidOut;
     std::optional<QFont> m_laidOutFont;
     bool m_laidOutDigitsAlike = false;
+    Backdrop m_backdrop;
 };
 
 } // namespace dvs

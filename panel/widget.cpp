@@ -236,10 +236,8 @@ void Widget::paintPending()
     if (m_statusPending) {
         m_statusPending = false;
         for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
-            const dvs::ReadingInfo &info = dvs::readingInfo(display.field);
-            (ui->*display.label)
-                ->setText(dvs::displayNumber(m_latestStatus[size_t(display.field)]) + QLatin1Char(' ') +
-                    QString::fromUtf8(info.unit));
+            const QString unit = QString::fromUtf8(dvs::readingInfo(display.field).unit);
+            (ui->*display.label)->setReading(dvs::displayNumber(m_latestStatus[size_t(display.field)]) + u' ' + unit);
         }
     }
     if (m_framePending) {

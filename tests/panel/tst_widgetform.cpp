@@ -132,10 +132,16 @@ private slots:
     void valueLabelsPaintAsPlainLabels();
     void readingsPaintAsIfDrawnFresh_data();
     void readingsPaintAsIfDrawnFresh();
+    void readingsPaintOverTheKeptColour_data();
+    void readingsPaintOverTheKeptColour();
+    void readingsFollowWhatLiesBeneath_data();
+    void readingsFollowWhatLiesBeneath();
     void pairsFollowTheirValueAndTheWindow();
     void logDrawsAsAShapedLog();
     void logRepaintsChangedDigitsAsDrawnAfresh_data();
     void logRepaintsChangedDigitsAsDrawnAfresh();
+    void logCellsFollowWhatLiesBeneath_data();
+    void logCellsFollowWhatLiesBeneath();
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
@@ -673,6 +679,115 @@ void TestWidgetForm::readingsPaintAsIfDrawnFresh()
     QCOMPARE(changed.grab().toImage(), first);
 }
 
+// In the window, a new reading is painted over the one colour seen beneath
+// the label at its last whole picture, without the group box and the window
+// beneath it: the very pixels of the label painted again with its ancestors.
+void TestWidgetForm::readingsPaintOverTheKeptColour_data()
+{
+    readingsPaintAsIfDrawnFresh_data(); // the readings, the stale and alarm colours
+    QTest::newRow("rich text") << "<b>12.3</b> ma"
+                               << "<b>45.6</b> ma" << QString();
+}
+
+void TestWidgetForm::readingsPaintOverTheKeptColour()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, styleSheet);
+    dvs::Session session;
+    Widget window(session.panelParts());
+    auto *label = window.findChild<dvs::ValueLabel *>(QStringLiteral("label_2"));
+    QVERIFY(label);
+    label->setStyleSheet(styleSheet);
+    label->setReading(before);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(label);
+    label->update(); // a whole picture where the label stands now
+    QTRY_VERIFY(watch.painted());
+    const QImage first = shownPixels(label);
+
+    watch.reset();
+    PaintWatch beneath(window.findChild<QGroupBox *>(QStringLiteral("groupBox")));
+    const QRect place = label->geometry();
+    label->setReading(after);
+    QTRY_VERIFY(watch.painted());
+    // The label filled its picture itself, unless the reading's new width moved it.
+    QCOMPARE(beneath.painted(), label->geometry() != place);
+    const QImage shown = shownPixels(label);
+    QVERIFY(shown != first); // the new reading was drawn
+
+    watch.reset();
+    label->update();
+    QTRY_VERIFY(watch.painted());
+    QVERIFY(beneath.painted());
+    QCOMPARE(shownPixels(label), shown);
+}
+
+// What lies beneath a reading changes in the same picture as the reading
+// (before it or after it): the label is told, and paints as before, over its
+// ancestors' new pixels.
+void TestWidgetForm::readingsFollowWhatLiesBeneath_data()
+{
+    QTest::addColumn<int>("change"); // 0: the group box's sheet, 1: the label's own, 2: a property it reads
+    QTest::addColumn<bool>("afterTheReading");
+    const char *const changes[] = {"the group box's style sheet", "the label's style sheet", "a property of the label"};
+    for (int change = 0; change < 3; ++change) {
+        QTest::addRow("%s, then a reading", changes[change]) << change << false;
+        QTest::addRow("a reading, then %s", changes[change]) << change << true;
+    }
+}
+
+void TestWidgetForm::readingsFollowWhatLiesBeneath()
+{
+    QFETCH(int, change);
+    QFETCH(bool, afterTheReading);
+    dvs::Session session;
+    Widget window(session.panelParts());
+    auto *box = window.findChild<QGroupBox *>(QStringLiteral("groupBox"));
+    auto *label = window.findChild<dvs::ValueLabel *>(QStringLiteral("label_2"));
+    QVERIFY(box && label);
+    const QColor beneath(200, 230, 255);
+    if (change == 2) // as the alarm marker's rules read the label's alarm property
+        box->setStyleSheet(QStringLiteral("QLabel[tint=\"true\"] { background-color: %1; }").arg(beneath.name()));
+    label->setReading(QStringLiteral("25.31 ℃"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(label);
+    label->update();
+    QTRY_VERIFY(watch.painted());
+
+    const auto changeBeneath = [&] {
+        switch (change) {
+        case 0:
+            box->setStyleSheet(QStringLiteral("QGroupBox { background-color: %1; }").arg(beneath.name()));
+            break;
+        case 1:
+            label->setStyleSheet(QStringLiteral("background-color: %1;").arg(beneath.name()));
+            break;
+        default:
+            label->setProperty("tint", true);
+            label->style()->unpolish(label);
+            label->style()->polish(label);
+            break;
+        }
+    };
+    watch.reset();
+    if (!afterTheReading)
+        changeBeneath();
+    label->setReading(QStringLiteral("25.32 ℃"));
+    if (afterTheReading)
+        changeBeneath();
+    QTRY_VERIFY(watch.painted());
+    QTRY_COMPARE(shownPixels(label).pixelColor(1, 1), beneath);
+    const QImage shown = shownPixels(label);
+
+    watch.reset();
+    label->update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(shownPixels(label), shown);
+}
+
 // The log box lays its hex out without shaping (the form asks for it); it
 // draws the very pixels of a log box whose text is shaped, wrapped line included.
 void TestWidgetForm::logDrawsAsAShapedLog()
@@ -760,9 +875,11 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
     for (const int i : changedBytes)
         payload[i] = changedTo;
     watch.reset();
+    PaintWatch beneath(log); // the box's frame, beneath its view
     dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
     QTRY_VERIFY(watch.painted());
     QVERIFY(!(QRegion(log->viewport()->rect()) - watch.region()).isEmpty()); // only the changed cells
+    QVERIFY(!beneath.painted());                                             // the view filled the cells itself
     const QImage partly = shownPixels(log->viewport());
     QVERIFY(partly != before);
 
@@ -771,6 +888,69 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
     QTRY_VERIFY(watch.painted());
     QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
     QCOMPARE(shownPixels(log->viewport()), partly);
+}
+
+// The changed cells are filled with the colour seen beneath the text at the
+// last whole picture of the box: a new background of the box, from the
+// window's style sheet or its own, set in the same picture as a frame (before
+// it or after it), is painted, and the cells are drawn over it, as in a
+// picture of the whole box.
+void TestWidgetForm::logCellsFollowWhatLiesBeneath_data()
+{
+    QTest::addColumn<bool>("onTheBox"); // its own style sheet, else the window's
+    QTest::addColumn<bool>("afterTheFrame");
+    QTest::newRow("the window's style sheet, then a frame") << false << false;
+    QTest::newRow("a frame, then the window's style sheet") << false << true;
+    QTest::newRow("the box's style sheet, then a frame") << true << false;
+    QTest::newRow("a frame, then the box's style sheet") << true << true;
+}
+
+void TestWidgetForm::logCellsFollowWhatLiesBeneath()
+{
+    QFETCH(bool, onTheBox);
+    QFETCH(bool, afterTheFrame);
+    dvs::Session session;
+    Widget window(session.panelParts());
+    auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(log);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(log->viewport());
+    QByteArray payload(46, '\x5a');
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    // Once more, so that the cells alone are painted, over the kept colour.
+    payload[20] = '\x91';
+    watch.reset();
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    QTRY_VERIFY(watch.painted());
+    QVERIFY(!(QRegion(log->viewport()->rect()) - watch.region()).isEmpty());
+
+    const QColor beneath(200, 230, 255);
+    const auto paintBeneath = [&] {
+        if (onTheBox)
+            log->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; }").arg(beneath.name()));
+        else
+            window.setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; }").arg(beneath.name()));
+    };
+    for (int i = 0; i < 46; i += 2)
+        payload[i] = '\x91';
+    watch.reset();
+    if (!afterTheFrame)
+        paintBeneath();
+    dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+    if (afterTheFrame)
+        paintBeneath();
+    QTRY_VERIFY(watch.painted());
+    const QPoint empty(log->viewport()->width() / 2, log->viewport()->height() - 2); // below the text
+    QTRY_COMPARE(shownPixels(log->viewport()).pixelColor(empty), beneath);
+    const QImage shown = shownPixels(log->viewport());
+
+    watch.reset();
+    log->viewport()->update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
+    QCOMPARE(shownPixels(log->viewport()), shown);
 }
 
 // A value that changes width moves its pair's columns, as a plain label's
