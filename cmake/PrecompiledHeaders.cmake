@@ -1,23 +1,37 @@
-# dvs_precompile(TARGET HEADER...): precompiles the headers (the Qt modules a
-# target's sources all include) once per target, so that each of its sources
-# does not parse them again. On the 2-core machine this is most of the time
-# a fresh build of the panel takes.
+# Precompiled Qt headers, where GCC builds without a compiler launcher
+# (ccache can use a precompiled header only with
+# sloppiness=pch_defines,time_macros, and otherwise compiles every source
+# uncached; a cached build gains more from the cache).
 #
-# Not where a compiler launcher is set: ccache can use a precompiled header
-# only with sloppiness=pch_defines,time_macros, and otherwise compiles every
-# source uncached; a cached build gains more from the cache. Nor in a unity
-# build, which parses the headers once per batch already: there the
-# precompiling cost more than it saved.
-option(DVS_PCH "Precompile the Qt headers of the targets with many sources" ON)
+# GCC takes a precompiled header only in a unit compiled with the same
+# options and in which every macro the header was made with is defined alike;
+# macros the unit defines beside them do no harm unless the headers ask for
+# them. CMake passes -Winvalid-pch, so under -Werror a refused header fails
+# the build instead of costing its time silently.
+option(DVS_PCH "Precompile the Qt headers the libraries, programs and tests share" ON)
 
 # The headers most of the sources include, not whole modules: a precompiled
-# <QtWidgets> is 270 MB, and loading it costs each source more than it saves.
+# <QtWidgets> is 270 MB, and loading it costs a unit more than it saves.
 set(DVS_PCH_CORE <QObject> <QString> <QByteArray> <QTimer> <QVector> <QDateTime>)
 set(DVS_PCH_WIDGETS ${DVS_PCH_CORE} <QWidget> <QApplication> <QLabel> <QPushButton> <QDialog>)
 
-function(dvs_precompile target)
-  if(DVS_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_UNITY_BUILD)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+function(_dvs_pch_wanted out)
+  if(DVS_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A unit that loads a precompiled header and has nothing of its own pays for
+# the loading alone: AUTOMOC's unit of a target whose sources include their
+# own moc output is such a unit.
+function(_dvs_skip_pch_in_moc_unit target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    get_target_property(dir ${target} BINARY_DIR)
+    set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -34,7 +48,7 @@ set(DVS_PCH_QTEST <QtTest> <QSignalSpy>)
 set(DVS_PCH_QTEST_WIDGETS ${DVS_PCH_QTEST} <QApplication> <QLabel> <QPushButton> <QComboBox>
   <QSpinBox> <QMessageBox> <QLineEdit> <QTextEdit>)
 
-# The Qt modules among Gui, Widgets and Network in TARGET's link, through the
+# The Qt modules among Core, Gui, Widgets and Network in TARGET's link, through the
 # libraries it links (their public links; a static library's private ones
 # define nothing for the program's sources). Sets OUT to them, sorted.
 function(_dvs_qt_modules_seen target out)
@@ -47,7 +61,7 @@ function(_dvs_qt_modules_seen target out)
       continue()
     endif()
     list(APPEND seen ${t})
-    if(t MATCHES "^Qt5::(Gui|Widgets|Network)$")
+    if(t MATCHES "^Qt5::(Core|Gui|Widgets|Network)$")
       list(APPEND found ${CMAKE_MATCH_1})
     endif()
     if(NOT TARGET ${t})
@@ -73,12 +87,14 @@ endfunction()
 # gives each group of three or more one precompiled header, made by a library
 # of its own (dvs_qtest_pch_<modules>) with the programs' optimisation.
 function(dvs_share_test_headers)
-  if(NOT DVS_PCH OR CMAKE_CXX_COMPILER_LAUNCHER)
+  _dvs_pch_wanted(wanted)
+  if(NOT wanted)
     return()
   endif()
   set(kinds "")
   foreach(program IN LISTS ARGN)
     _dvs_qt_modules_seen(${program} modules)
+    list(REMOVE_ITEM modules Core)
     string(REPLACE ";" "_" kind "core;${modules}")
     list(APPEND kinds ${kind})
     list(APPEND _programs_${kind} ${program})
@@ -107,11 +123,63 @@ function(dvs_share_test_headers)
     target_precompile_headers(${donor} PRIVATE ${headers})
     foreach(program IN LISTS _programs_${kind})
       set_target_properties(${program} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
-      # Its moc unit is empty (a test includes its own moc output); loading
-      # the header there would cost a second for nothing.
-      get_target_property(dir ${program} BINARY_DIR)
-      set_source_files_properties(${dir}/${program}_autogen/mocs_compilation.cpp
-        TARGET_DIRECTORY ${program} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      _dvs_skip_pch_in_moc_unit(${program})
     endforeach()
+  endforeach()
+endfunction()
+
+# The C++ targets in DIR and the folders below it.
+function(_dvs_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _dvs_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# dvs_share_qt_headers(): every library and program compiled with the build's
+# own options that uses Qt (the tests have theirs, and a target compiled
+# otherwise, such as the bundle's generator at -O0, parses as before) loads
+# one precompiled set of the Qt headers most sources include, instead of
+# parsing them once per unit: about a third of a unit of the panel. The
+# header is made with Qt Core's macros only, the Widgets headers found on
+# the include path, so that a library without Widgets takes it too (it is
+# not linked against Widgets: a use would fail to link).
+function(dvs_share_qt_headers)
+  _dvs_pch_wanted(wanted)
+  if(NOT wanted)
+    return()
+  endif()
+  set(donor dvs_pch_qt)
+  set(empty ${CMAKE_BINARY_DIR}/dvs_pch_qt.cpp)
+  file(WRITE ${empty} "// The precompiled header's own unit: nothing of its own.\n")
+  add_library(${donor} STATIC ${empty})
+  set_target_properties(${donor} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF)
+  target_link_libraries(${donor} PRIVATE Qt5::Core)
+  target_include_directories(${donor} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt5::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_precompile_headers(${donor} PRIVATE ${DVS_PCH_WIDGETS})
+
+  _dvs_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(t STREQUAL donor OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(own OR reused OR "-O0" IN_LIST options)
+      continue()
+    endif()
+    _dvs_qt_modules_seen(${t} modules)
+    if(NOT "Core" IN_LIST modules)
+      continue()
+    endif()
+    set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+    _dvs_skip_pch_in_moc_unit(${t})
   endforeach()
 endfunction()
