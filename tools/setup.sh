@@ -13,8 +13,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  cmake g++ ninja-build pkg-config python3
+  # build (make: CMake's default generator, which a test builds the tree with)
+  cmake g++ ninja-build make pkg-config python3
   qtbase5-dev libqt5serialport5-dev qttools5-dev-tools
   # the trend chart: Qwt, and the two Qt modules its pkg-config file asks for
   libqwt-qt5-dev libqt5svg5-dev libqt5opengl5-dev
@@ -23,9 +23,9 @@ PACKAGES=(
   qttranslations5-l10n fonts-dejavu-core fonts-wqy-microhei
   # the locales the glyph and language tests run in
   locales
-  # tests: the program under a real X server (xclose needs Xlib), dvs-ctl's manual page
-  # against its --help
-  xvfb xdotool libx11-dev procps help2man
+  # tests: the program under a real X server (xclose needs Xlib; xvfb-run needs xauth,
+  # which xvfb only recommends), dvs-ctl's manual page against its --help
+  xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password

@@ -527,15 +527,20 @@ void TestBridge::brokerRestartLosesNoReading()
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m6"), sim.device());
     QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= 2, 20000);
 
+    const auto queries = [&sim] { return sim.output().count(QLatin1String("query status")); };
     m_broker->stop();
     QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String("trying again")), 20000);
     const int before = historian.on(topic("m6", "readings")).size();
-    QTest::qWait(20000); // the outage itself
+    // The outage lasts while the module answers five more queries, whose
+    // readings the bridge must keep, across two of its attempts to reconnect
+    // (1 and 2 s apart); the readings of the wait for its next attempt are
+    // kept too.
+    const int atLoss = queries();
+    QTRY_VERIFY_WITH_TIMEOUT(queries() >= atLoss + 5, 20000);
+    const int held = queries() - atLoss;
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
-    // At the default rate the outage and the wait for the bridge's next
-    // attempt (about 31 s after the loss: 1, 2, 4, 8, 16 s apart) hold about
-    // thirty messages; the last ones of these thirty-five are new.
-    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= before + 35, 120000);
+    // Every reading of the outage, then two taken after it.
+    QTRY_VERIFY_WITH_TIMEOUT(historian.on(topic("m6", "readings")).size() >= before + held + 2, 60000);
 
     qint64 expected = 1;
     for (const auto &m : historian.on(topic("m6", "readings"))) {
