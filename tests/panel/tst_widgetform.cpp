@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -136,6 +137,9 @@ private slots:
     void readingsPaintOverTheKeptColour();
     void readingsFollowWhatLiesBeneath_data();
     void readingsFollowWhatLiesBeneath();
+    void picturesOfAFloodAreThoseOfTheWindowPaintedAfresh();
+    void aMovedReadingPaintsOverWhatLiesBeneathItsNewPlace_data();
+    void aMovedReadingPaintsOverWhatLiesBeneathItsNewPlace();
     void pairsFollowTheirValueAndTheWindow();
     void logDrawsAsAShapedLog();
     void logRepaintsChangedDigitsAsDrawnAfresh_data();
@@ -786,6 +790,102 @@ void TestWidgetForm::readingsFollowWhatLiesBeneath()
     label->update();
     QTRY_VERIFY(watch.painted());
     QCOMPARE(shownPixels(label), shown);
+}
+
+// Readings and log frames of every width, picture after picture, as under
+// the flood (labels painted over their kept colour, pairs moved by the
+// layout, log cells repainted): what the window shows is then what it shows
+// once painted again whole.
+void TestWidgetForm::picturesOfAFloodAreThoseOfTheWindowPaintedAfresh()
+{
+    dvs::Session session;
+    Widget window(session.panelParts());
+    FormWindow form; // the readings' object names
+    QVector<dvs::ValueLabel *> readings;
+    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
+        readings.append(window.findChild<dvs::ValueLabel *>((form.ui.*display.label)->objectName()));
+    QVERIFY(!readings.contains(nullptr));
+    auto *box = window.findChild<QGroupBox *>(QStringLiteral("groupBox"));
+    auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
+    QVERIFY(box && log);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(log->viewport());
+    QByteArray payload(46, '\x5a');
+    for (int picture = 0; picture < 24; ++picture) {
+        for (int i = 0; i < readings.size(); ++i) {
+            // Now and then a value one digit wider or narrower, or negative.
+            const double value = ((picture * 7 + i * 13) % 23 - 6) * (picture % 5 == 0 ? 10.37 : 1.03);
+            readings[i]->setReading(QString::number(value) + QStringLiteral(" ma"));
+        }
+        for (int i = picture % 3; i < payload.size(); i += 3)
+            payload[i] = char(payload[i] + 17);
+        watch.reset();
+        dvs::replaceLogText(log, QString::fromLatin1(dvs::responseFrame(dvs::kStatusQuery, payload).toHex()));
+        QTRY_VERIFY(watch.painted());
+    }
+    const QImage readingsShown = shownPixels(box);
+    const QImage logShown = shownPixels(log);
+
+    watch.reset();
+    window.update();
+    box->update();
+    log->viewport()->update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(watch.region(), QRegion(log->viewport()->rect()));
+    QCOMPARE(shownPixels(box), readingsShown);
+    QCOMPARE(shownPixels(log), logShown);
+}
+
+// A reading moved onto another colour in the same picture as its new text,
+// by the layout moving its pair or its group: painted over the new place's colour.
+void TestWidgetForm::aMovedReadingPaintsOverWhatLiesBeneathItsNewPlace_data()
+{
+    QTest::addColumn<bool>("groupMoved"); // else the label itself
+    QTest::newRow("the label moved") << false;
+    QTest::newRow("its group moved") << true;
+}
+
+void TestWidgetForm::aMovedReadingPaintsOverWhatLiesBeneathItsNewPlace()
+{
+    QFETCH(bool, groupMoved);
+    // Left half one colour, right half another.
+    class Halves : public QWidget
+    {
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.fillRect(QRect(0, 0, width() / 2, height()), QColor(255, 252, 244));
+            painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), QColor(200, 230, 255));
+        }
+    };
+    Halves window;
+    window.resize(400, 60);
+    QWidget group(&window); // paints nothing of its own
+    group.setGeometry(0, 0, groupMoved ? 200 : 400, 60);
+    dvs::ValueLabel label(&group);
+    label.setGeometry(10, 10, 150, 40);
+    label.setReading(QStringLiteral("25.31 ℃"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintWatch watch(&label);
+    label.update();
+    QTRY_VERIFY(watch.painted());
+
+    watch.reset();
+    if (groupMoved)
+        group.move(220, 0);
+    else
+        label.move(230, 10);
+    label.setReading(QStringLiteral("25.32 ℃"));
+    QTRY_VERIFY(watch.painted());
+    QTRY_COMPARE(shownPixels(&label).pixelColor(1, 1), QColor(200, 230, 255));
+    const QImage shown = shownPixels(&label);
+    watch.reset();
+    label.update();
+    QTRY_VERIFY(watch.painted());
+    QCOMPARE(shownPixels(&label), shown);
 }
 
 // The log box lays its hex out without shaping (the form asks for it); it
