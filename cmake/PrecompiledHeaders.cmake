@@ -141,32 +141,33 @@ endfunction()
 
 # dvs_share_qt_headers(): every library and program compiled with the build's
 # own options that uses Qt (the tests have theirs, and a target compiled
-# otherwise, such as the bundle's generator at -O0, parses as before) loads
-# one precompiled set of the Qt headers most sources include, instead of
-# parsing them once per unit: about a third of a unit of the panel. The
-# header is made with Qt Core's macros only, the Widgets headers found on
-# the include path, so that a library without Widgets takes it too (it is
-# not linked against Widgets: a use would fail to link).
+# otherwise, such as the bundle's generator at -O0, parses as before) loads a
+# precompiled set of the Qt headers most sources include, instead of parsing
+# them once per unit: about a third of a unit of the panel. Two sets: the
+# Qt Core headers for targets without Widgets, and those with the Widgets
+# headers for the rest. A target without Widgets must not see them: the
+# sanitizer build's checks would make it refer to Widgets' classes that it
+# does not link.
 function(dvs_share_qt_headers)
   _dvs_pch_wanted(wanted)
   if(NOT wanted)
     return()
   endif()
-  set(donor dvs_pch_qt)
   set(empty ${CMAKE_BINARY_DIR}/dvs_pch_qt.cpp)
   file(WRITE ${empty} "// The precompiled header's own unit: nothing of its own.\n")
-  add_library(${donor} STATIC ${empty})
-  set_target_properties(${donor} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF)
-  target_link_libraries(${donor} PRIVATE Qt5::Core)
-  target_include_directories(${donor} SYSTEM PRIVATE
-    $<TARGET_PROPERTY:Qt5::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-    $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_precompile_headers(${donor} PRIVATE ${DVS_PCH_WIDGETS})
+  foreach(kind core widgets)
+    add_library(dvs_pch_qt_${kind} STATIC ${empty})
+    set_target_properties(dvs_pch_qt_${kind} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF)
+  endforeach()
+  target_link_libraries(dvs_pch_qt_core PRIVATE Qt5::Core)
+  target_precompile_headers(dvs_pch_qt_core PRIVATE ${DVS_PCH_CORE})
+  target_link_libraries(dvs_pch_qt_widgets PRIVATE Qt5::Widgets)
+  target_precompile_headers(dvs_pch_qt_widgets PRIVATE ${DVS_PCH_WIDGETS})
 
   _dvs_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(t STREQUAL donor OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+    if(t MATCHES "^dvs_pch_qt_" OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
     get_target_property(own ${t} PRECOMPILE_HEADERS)
@@ -176,10 +177,13 @@ function(dvs_share_qt_headers)
       continue()
     endif()
     _dvs_qt_modules_seen(${t} modules)
-    if(NOT "Core" IN_LIST modules)
+    if("Widgets" IN_LIST modules)
+      set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM dvs_pch_qt_widgets)
+    elseif("Core" IN_LIST modules)
+      set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM dvs_pch_qt_core)
+    else()
       continue()
     endif()
-    set_target_properties(${t} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
     _dvs_skip_pch_in_moc_unit(${t})
   endforeach()
 endfunction()
