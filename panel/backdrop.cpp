@@ -93,7 +93,6 @@ void Backdrop::keep(const QRegion &painted)
             0)
             return;
     }
-    m_colour = QColor::fromRgb(colour);
     m_pixel = colour;
     m_format = int(image->format());
     m_at = at;
@@ -145,7 +144,7 @@ void Backdrop::fill(QPainter &painter, const QRegion &region) const
         return;
     }
     for (const QRect &part : region)
-        painter.fillRect(part, m_colour);
+        painter.fillRect(part, QColor::fromRgb(m_pixel));
 }
 
 } // namespace dvs

@@ -50,7 +50,6 @@ private:
 
     QWidget *m_widget;
     bool m_known = false;
-    QColor m_colour;
     quint32 m_pixel = 0; // as it stands in the backing store's image
     int m_format = 0;
     QPoint m_at;

@@ -353,12 +353,6 @@ bool LogEdit::viewportEvent(QEvent *event)
     return QTextEdit::viewportEvent(event);
 }
 
-void LogEdit::resizeEvent(QResizeEvent *event)
-{
-    m_backdrop.forget();
-    QTextEdit::resizeEvent(event);
-}
-
 bool LogEdit::showsOnlyDigits() const
 {
     const QTextDocument *document = this->document();
