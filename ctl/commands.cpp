@@ -4,7 +4,7 @@
 #include "console/stopsignals.h"
 #include "ctl/alarmreport.h"
 #include "ctl/check.h"
-#include "ctl/devicenames.h"
+#include "device/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
@@ -69,7 +69,7 @@ int runSet(const CtlOptions &o, LinkClient *client)
         return report(o.port,
             {kExitBadAnswer,
                 QStringLiteral("the %1 set-point reads %2 after writing %3")
-                    .arg(deviceName(o.device))
+                    .arg(dvs::deviceName(o.device))
                     .arg(readBack)
                     .arg(o.milliamps)});
     }
