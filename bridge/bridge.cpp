@@ -12,6 +12,7 @@
 #include "device/isotime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QJsonObject>
 
@@ -290,20 +291,28 @@ void Bridge::onMessage(const MqttMessage &message)
         return;
     }
     const auto done = [this, message, user, what](const CommandResult &r) {
-        const QString result =
-            r.outcome == CommandResult::Applied ? QStringLiteral("applied") : QStringLiteral("failed");
-        record(message, user, what, result, r.reason);
-        reply(message, result, what, r.reason, &r);
+        const QString result = r.done()          ? QStringLiteral("applied")
+            : r.failure.kind == Failure::Expired ? QStringLiteral("expired")
+                                                 : QStringLiteral("failed");
+        const QString reason = r.done() ? r.note : r.failure.reason;
+        record(message, user, what, result, reason);
+        reply(message, result, what, reason, &r);
     };
+    // Whoever asked has given up by then: the message's own expiry, or the
+    // bridge's bound when sooner (or the message has none).
+    qint64 waitMs = m_options.commandWaitMs;
+    if (message.expirySeconds >= 0)
+        waitMs = qMin(waitMs, message.expirySeconds * 1000);
+    const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
     switch (request.kind) {
     case CommandRequest::Set:
-        m_module->setCurrent(request.device, request.milliamps, done);
+        m_module->setCurrent(request.device, request.milliamps, done, deadline);
         break;
     case CommandRequest::Pump:
-        m_module->switchPump(request.device, request.on, done);
+        m_module->switchPump(request.device, request.on, done, deadline);
         break;
     case CommandRequest::Query:
-        m_module->query(done);
+        m_module->query(done, deadline);
         break;
     }
 }

@@ -16,8 +16,7 @@ QString CommandRequest::describe() const
     case Set:
         return QStringLiteral("set %1 %2").arg(deviceName(device)).arg(milliamps);
     case Pump:
-        return QStringLiteral("pump %1 %2")
-            .arg(deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
+        return QStringLiteral("pump %1 %2").arg(deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
     case Query:
         break;
     }

@@ -6,6 +6,7 @@
 #include <mqtt_protocol.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -407,6 +408,9 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *msg
         m.correlationData = QByteArray(static_cast<const char *>(data), length);
         std::free(data);
     }
+    uint32_t expiry = 0;
+    if (mosquitto_property_read_int32(props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false))
+        m.expirySeconds = expiry;
     const mosquitto_property *p = props;
     bool skip = false;
     char *name = nullptr, *value = nullptr;

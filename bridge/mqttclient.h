@@ -53,6 +53,9 @@ struct MqttMessage {
     QString responseTopic;
     QByteArray correlationData;
     UserProperties userProperties;
+    // What is left of the sender's Message Expiry Interval as the broker
+    // forwards it; -1 when the message never expires.
+    qint64 expirySeconds = -1;
 };
 
 // How a publish is sent.

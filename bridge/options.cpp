@@ -175,8 +175,12 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S"));
     const QCommandLineOption retries(
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N"));
+    const QCommandLineOption commandWait(QStringLiteral("command-wait"),
+        QStringLiteral("Seconds a remote command may wait for the module before it is refused as expired; "
+                       "a command's MQTT message expiry, when sooner, counts instead (default 5)."),
+        QStringLiteral("S"));
     parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
-        rate, interval, listen, commands, insecure, queue, timeout, retries});
+        rate, interval, listen, commands, insecure, queue, timeout, retries, commandWait});
 
     if (!parser.parse(arguments))
         return usage(parser.errorText());
@@ -263,6 +267,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(QStringLiteral("--interval takes a number of seconds"));
     if (!value(timeout).isEmpty() && !parseSeconds(value(timeout), &out->timeoutMs))
         return usage(QStringLiteral("--timeout takes a number of seconds"));
+    if (!value(commandWait).isEmpty() && !parseSeconds(value(commandWait), &out->commandWaitMs))
+        return usage(QStringLiteral("--command-wait takes a number of seconds"));
     bool ok = true;
     if (!value(queue).isEmpty()) {
         out->queueLimit = value(queue).toInt(&ok);

@@ -34,6 +34,9 @@ struct BridgeOptions {
     int queueLimit = 3600;
     int timeoutMs = 1000;
     int retries = 2;
+    // A remote command not begun within this time (or within its message's
+    // expiry, when sooner) is refused as expired.
+    int commandWaitMs = 5000;
 
     QString topicBase() const { return QStringLiteral("dvs/%1/%2/").arg(site, module); }
 };

@@ -64,7 +64,8 @@ QString humanParameters(const dvs::ParameterSample &sample)
 {
     QString text;
     for (int i = 0; i < dvs::kDeviceCount; ++i)
-        text += QStringLiteral("%1 %2\n").arg(dvs::deviceName(dvs::Device(i)).leftJustified(5)).arg(sample.setPoints[i]);
+        text +=
+            QStringLiteral("%1 %2\n").arg(dvs::deviceName(dvs::Device(i)).leftJustified(5)).arg(sample.setPoints[i]);
     return text;
 }
 
