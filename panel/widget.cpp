@@ -54,9 +54,8 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     dvs::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
     setUpSupportLink();
 
-    m_port = new dvs::PortController(ui, cmdServer, this);
-    m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, this);
-    connect(m_refresh, &dvs::RefreshController::due, this, &Widget::sltTimeOut);
+    m_port = new dvs::PortController(ui, parts.client, this);
+    m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, parts.client, this);
     m_setPoints = new dvs::SetPointController(ui, cmdServer, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
@@ -99,11 +98,6 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     new dvs::AlarmMarker(m_alarms, labels, ui->alarmButton, this);
     m_alarmSound = new dvs::AlarmSound(m_alarms, this);
     m_alarmSound->setEnabled(dvs::settings::alarmSound());
-
-    // No data: silence while the auto refresh runs, or a lost port until a port opens again.
-    connect(m_refresh, &dvs::RefreshController::runningChanged, m_alarms, &dvs::AlarmEngine::setWatching);
-    connect(m_port, &dvs::PortController::lost, m_alarms, [this] { m_alarms->setPortLost(true); });
-    connect(m_port, &dvs::PortController::opened, m_alarms, [this] { m_alarms->setPortLost(false); });
 
     if (parts.journal) {
         connect(parts.journal, &dvs::AlarmJournal::failed, this,
