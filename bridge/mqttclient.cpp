@@ -310,6 +310,8 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, const P
     if (!m_mosq || !m_connected)
         return -1;
     mosquitto_property *props = nullptr;
+    if (options.expirySeconds >= 0)
+        mosquitto_property_add_int32(&props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, uint32_t(options.expirySeconds));
     if (!options.correlationData.isEmpty())
         mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, options.correlationData.constData(),
             quint16(options.correlationData.size()));

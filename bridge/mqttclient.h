@@ -62,6 +62,7 @@ struct MqttMessage {
 struct PublishOptions {
     int qos = 1;
     bool retain = false;
+    qint64 expirySeconds = -1; // the Message Expiry Interval; -1: never expires
     QByteArray correlationData;
     UserProperties userProperties;
     QString responseTopic;
