@@ -302,8 +302,10 @@ void ModuleClient::finish(const CommandResult &result)
     m_busy = false;
     Done done = std::move(m_current.done);
     m_current.done = nullptr;
+    // A copy: `result` may be the gathered one, which the next job clears.
+    const CommandResult copy = result;
     if (done)
-        done(result);
+        done(copy);
     // After the caller has seen the result, and outside the frame's delivery
     // (a new command clears what the link has received).
     if (!m_running && !m_jobs.empty())
