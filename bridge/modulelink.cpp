@@ -56,14 +56,15 @@ ModuleLink::ModuleLink(const QString &port, int intervalMs, int timeoutMs, int r
 
 void ModuleLink::start() { m_client->open(); }
 
-// A command that failed with the port names the port, as the log does.
+// A command that failed with the port names the port as configured, as the log does.
 ModuleLink::Done ModuleLink::naming(Done done) const
 {
     return [port = m_port, done = std::move(done)](const CommandResult &r) {
-        if (r.failure.kind != Failure::Lost)
-            return done(r);
         CommandResult named = r;
-        named.failure.reason = QStringLiteral("%1: %2").arg(port, r.failure.reason);
+        if (r.failure.kind == Failure::Lost)
+            named.failure.reason = QStringLiteral("%1: %2").arg(port, r.failure.reason);
+        else if (r.failure.kind == Failure::NotOpen)
+            named.failure.reason = QStringLiteral("the module's port %1 is not open").arg(port);
         done(named);
     };
 }

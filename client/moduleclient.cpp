@@ -368,9 +368,7 @@ void ModuleClient::onQueryFailed(const Failure &f)
     setAnswering(false, f);
     if (m_current.kind == Kind::Poll)
         emit pollFailed(f);
-    CommandResult r = m_result;
-    r.failure = f;
-    finish(r);
+    finish(CommandResult::failedWith(f)); // half an answer is none
 }
 
 void ModuleClient::onFrame(const QByteArray &frame)

@@ -545,7 +545,8 @@ void TestBridge::staleCommandsExpireAndCommandsGoFirst()
     QCOMPARE(result(hasty), QStringLiteral("expired"));
     QVERIFY(wire.contains(setOf(31)));
     QVERIFY(!wire.contains(setOf(32)));
-    QVERIFY2(bridge.output().contains(QLatin1String("command from (unnamed): set laser 32: expired")),
+    QVERIFY2(bridge.output().contains(
+                 QLatin1String("command from (unnamed): set laser 32: expired (not begun within 1 s of its arrival)")),
         qPrintable(bridge.output()));
 }
 
