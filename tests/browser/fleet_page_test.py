@@ -1,0 +1,282 @@
+#!/usr/bin/python3
+"""The fleet page end to end: a real Mosquitto serving the page on its
+WebSockets listener, real dvs-bridges on simulated modules, and Debian's
+headless Chromium driven by Selenium.
+
+    /usr/bin/python3 tests/browser/fleet_page_test.py BUILD_DIR [SCREENSHOT_DIR]
+"""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
+SITE = "plant1"
+HOT = "m01"  # its laser temperature ramps across the limit
+MARKUP = "<img src=x onerror=alert(1)>"
+# Generous: the machine may be busy; what must be fast is measured, not waited for.
+WAIT = 60
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Broker:
+    """Mosquitto with a plain listener for the bridges and a WebSockets one
+    that also serves the page (http_dir), users per role, and an ACL."""
+
+    USERS = {"bridge-a": "a-secret", "bridge-b": "b-secret", "operator": "op-secret", "viewer": "view-secret"}
+
+    def __init__(self, folder):
+        self.dir = folder
+        self.plain = free_port()
+        self.ws = free_port()
+        passwd = os.path.join(folder, "passwd")
+        open(passwd, "w").close()
+        for user, password in self.USERS.items():
+            subprocess.run(["mosquitto_passwd", "-b", passwd, user, password], check=True)
+        with open(os.path.join(folder, "acl"), "w") as f:
+            f.write(
+                f"user bridge-a\ntopic write dvs/{SITE}/{HOT}/#\ntopic read dvs/{SITE}/{HOT}/cmd/#\n"
+                f"user bridge-b\ntopic write dvs/{SITE}/#\ntopic read dvs/{SITE}/+/cmd/#\n"
+                "user operator\ntopic read dvs/#\ntopic write dvs/+/+/cmd/#\n"
+                "user viewer\ntopic read dvs/#\n"
+            )
+        with open(os.path.join(folder, "mosquitto.conf"), "w") as f:
+            f.write(
+                "per_listener_settings false\nallow_anonymous false\n"
+                f"password_file {passwd}\nacl_file {folder}/acl\npersistence false\n"
+                f"listener {self.plain} 127.0.0.1\n"
+                f"listener {self.ws} 127.0.0.1\nprotocol websockets\nsocket_domain ipv4\n"
+                f"http_dir {ROOT}/fleet\n"
+            )
+        for name in os.listdir(folder):
+            os.chmod(os.path.join(folder, name), 0o644)
+        os.chmod(folder, 0o755)
+        self.process = None
+
+    def start(self):
+        self.log = open(os.path.join(self.dir, "mosquitto.log"), "ab")
+        self.process = subprocess.Popen(["mosquitto", "-c", os.path.join(self.dir, "mosquitto.conf")], stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.ws), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("the broker did not listen")
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait(WAIT)
+            self.process = None
+
+    def url(self):
+        return f"http://127.0.0.1:{self.ws}/index.html"
+
+
+class Module:
+    """A simulated module on its pseudo-terminal and the bridge that publishes it."""
+
+    def __init__(self, folder, broker, name, user, sim_args=(), limits=None):
+        self.name = name
+        out = os.path.join(folder, f"sim-{user}.out")
+        self.sim = subprocess.Popen([f"{BUILD}/tools/sim/dvs-module-sim", "--pty", "--quiet", *sim_args],
+                                    stdout=open(out, "w"), stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + WAIT
+        self.pty = ""
+        while time.monotonic() < deadline and not self.pty:
+            with open(out) as f:
+                self.pty = f.readline().strip()
+            time.sleep(0.05)
+        credentials = os.path.join(folder, f"{user}.credentials")
+        with open(credentials, "w") as f:
+            f.write(f"{user}:{Broker.USERS[user]}\n")
+        os.chmod(credentials, 0o600)
+        args = [f"{BUILD}/bridge/dvs-bridge", "--port", self.pty, "--broker", f"mqtt://127.0.0.1:{broker.plain}",
+                "--site", SITE, "--module", name, "--credentials", credentials, "--config", "/dev/null",
+                "--journal", os.path.join(folder, f"journal-{user}")]
+        if limits:
+            path = os.path.join(folder, f"limits-{user}.json")
+            with open(path, "w") as f:
+                json.dump(limits, f)
+            args += ["--limits", path]
+        self.bridge = subprocess.Popen(args, stdout=open(os.path.join(folder, f"bridge-{user}.log"), "w"), stderr=subprocess.STDOUT)
+
+    def kill_bridge(self):
+        self.bridge.send_signal(signal.SIGKILL)
+        self.bridge.wait(WAIT)
+
+    def stop(self):
+        for p in (self.bridge, self.sim):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(WAIT)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
+def browser():
+    if not shutil.which("chromium") or not os.path.exists("/usr/bin/chromedriver"):
+        raise RuntimeError("Chromium and ChromeDriver are needed: bash tools/setup.sh browser")
+    options = webdriver.ChromeOptions()
+    for a in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--window-size=1280,900", f"--user-data-dir={tempfile.mkdtemp(prefix='dvs-chromium-')}"):
+        options.add_argument(a)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class FleetPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="dvs-fleet-")
+        os.chmod(cls.dir, 0o755)
+        cls.broker = Broker(cls.dir)
+        cls.broker.start()
+        limits = {"version": 1, "readings": {"laser_temperature_C": {"hi": 40}}}
+        # The ramp crosses 40 ℃ a quarter of a minute after the bridge's first query.
+        cls.hot = Module(cls.dir, cls.broker, HOT, "bridge-a", ["--ramp", "laser_temperature_C:25:70:45"], limits)
+        cls.markup = Module(cls.dir, cls.broker, MARKUP, "bridge-b")
+        cls.drivers = []
+
+    @classmethod
+    def tearDownClass(cls):
+        for d in cls.drivers:
+            d.quit()
+        for m in (cls.hot, cls.markup):
+            m.stop()
+        cls.broker.stop()
+
+    def open_page(self, user, lang=""):
+        d = browser()
+        self.drivers.append(d)
+        d.get(self.broker.url() + (f"?lang={lang}" if lang else ""))
+        d.find_element(By.ID, "user").send_keys(user)
+        d.find_element(By.ID, "password").send_keys(Broker.USERS[user])
+        d.find_element(By.ID, "login-button").click()
+        self.until(d, lambda: d.find_element(By.ID, "connection").get_attribute("data-state") == "connected")
+        return d
+
+    def until(self, d, condition, timeout=WAIT, poll=0.05):
+        def check(_):
+            try:
+                return condition()
+            except StaleElementReferenceException:
+                return False
+        try:
+            return WebDriverWait(d, timeout, poll_frequency=poll).until(check)
+        except TimeoutException:
+            self.fail(f"timed out; the page's log: {d.get_log('browser')}")
+
+    def tile(self, d, name):
+        for t in d.find_elements(By.CSS_SELECTOR, "#modules .tile"):
+            if t.get_attribute("data-module") == name:
+                return t
+        return None
+
+    def test_a_modules_appear_with_values_and_names_stay_text(self):
+        d = self.open_page("viewer")
+        self.until(d, lambda: self.tile(d, HOT) and "℃" in self.tile(d, HOT).text)
+        self.until(d, lambda: self.tile(d, MARKUP) and "℃" in self.tile(d, MARKUP).text)
+        t = self.tile(d, MARKUP)
+        self.assertEqual(t.find_element(By.CLASS_NAME, "name").text, MARKUP)
+        self.assertEqual(d.find_elements(By.CSS_SELECTOR, "#modules img"), [])
+        self.assertIn(t.find_element(By.CLASS_NAME, "status").text, ("在线",))
+        # The module's detail: its nineteen readings with units and its set-points.
+        t.click()
+        self.until(d, lambda: len(d.find_elements(By.CSS_SELECTOR, "#detail table.readings tr[data-reading]")) == 19)
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "#detail h2").text, MARKUP)
+        self.until(d, lambda: d.find_element(By.CSS_SELECTOR, '#detail .setpoint[data-device="laser"] .value').text.endswith("mA"))
+        if SHOTS:
+            d.save_screenshot(os.path.join(SHOTS, "fleet-zh.png"))
+
+    def test_b_a_limit_crossed_reaches_the_alarm_list_and_a_viewer_gets_no_controls(self):
+        d = self.open_page("viewer", lang="en")
+        row = 'tr[data-alarm="laser_temperature_C"]'
+        # Watch the retained list beside the page: the time the broker hands it out.
+        sub = subprocess.Popen(["mosquitto_sub", "-V", "5", "-p", str(self.broker.plain), "-u", "operator", "-P",
+                                Broker.USERS["operator"], "-t", f"dvs/{SITE}/{HOT}/alarms/active", "-F", "%U %p"],
+                               stdout=subprocess.PIPE, text=True)
+        try:
+            published = None
+            deadline = time.monotonic() + 120
+            while published is None and time.monotonic() < deadline:
+                line = sub.stdout.readline()
+                if "laser_temperature_C" in line:
+                    published = float(line.split()[0])
+            self.assertIsNotNone(published, "the bridge never raised the alarm")
+            self.until(d, lambda: d.find_elements(By.CSS_SELECTOR, f"#alarms {row}"), timeout=WAIT, poll=0.02)
+            shown = time.time()
+        finally:
+            sub.terminate()
+        print(f"alarm on the broker to the page's list: {shown - published:.3f} s", file=sys.stderr)
+        self.assertLessEqual(shown - published, 2.0)
+        r = d.find_element(By.CSS_SELECTOR, f"#alarms {row}")
+        self.assertIn(HOT, r.text)
+        self.assertIn("hi", r.text)
+        self.assertIn("blink", r.get_attribute("class"))
+        # A viewer sees no command controls, and the broker refuses its command anyway.
+        self.until(d, lambda: d.find_element(By.TAG_NAME, "body").get_attribute("data-rights") == "viewer")
+        self.assertFalse(r.find_element(By.CSS_SELECTOR, "button.ack").is_displayed())
+        refused = d.execute_async_script(
+            "const [password, topic, done] = arguments;"
+            "const c = mqtt.connect('ws://' + location.host + '/mqtt', {protocolVersion: 5, username: 'viewer', password, reconnectPeriod: 0});"
+            "c.on('error', (e) => done('error: ' + e.message));"
+            "c.on('connect', () => c.publish(topic, '{\"alarm\":\"all\"}', {qos: 1}, (err) => { c.end(true); done(err ? err.code : 0); }));",
+            Broker.USERS["viewer"], f"dvs/{SITE}/{HOT}/cmd/ack")
+        self.assertEqual(refused, 135)
+        if SHOTS:
+            self.tile(d, HOT).click()
+            self.until(d, lambda: d.find_elements(By.CSS_SELECTOR, "#detail .trend-plot polyline"))
+            d.save_screenshot(os.path.join(SHOTS, "fleet-en.png"))
+
+    def test_c_an_operator_gets_the_controls_and_a_set_point_is_checked_in_the_page(self):
+        d = self.open_page("operator")
+        self.until(d, lambda: d.find_element(By.TAG_NAME, "body").get_attribute("data-rights") == "operator")
+        self.until(d, lambda: self.tile(d, HOT) is not None)
+        self.tile(d, HOT).click()
+        field = '#detail .setpoint[data-device="laser"]'
+        self.until(d, lambda: d.find_element(By.CSS_SELECTOR, f"{field} button.set").is_displayed())
+        d.find_element(By.CSS_SELECTOR, f"{field} input").send_keys("181")
+        d.find_element(By.CSS_SELECTOR, f"{field} button.set").click()
+        self.until(d, lambda: "180" in d.find_element(By.ID, "results").text)
+
+    def test_d_a_broker_restart_is_followed_and_a_killed_bridge_goes_offline(self):
+        d = self.open_page("viewer")
+        self.until(d, lambda: self.tile(d, MARKUP) is not None)
+        self.broker.stop()
+        self.until(d, lambda: d.find_element(By.ID, "connection").get_attribute("data-state") == "reconnecting")
+        self.broker.start()
+        self.until(d, lambda: d.find_element(By.ID, "connection").get_attribute("data-state") == "connected")
+        # The bridges come back with their retained state and fresh readings.
+        self.until(d, lambda: self.tile(d, MARKUP).get_attribute("data-status") == "online"
+                   and "stale" not in self.tile(d, MARKUP).get_attribute("class"))
+        self.markup.kill_bridge()
+        self.until(d, lambda: self.tile(d, MARKUP).get_attribute("data-status") == "offline")
+        self.assertIn("stale", self.tile(d, MARKUP).get_attribute("class"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
