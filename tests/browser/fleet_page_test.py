@@ -97,7 +97,7 @@ class Broker:
 class Module:
     """A simulated module on its pseudo-terminal and the bridge that publishes it."""
 
-    def __init__(self, folder, broker, name, user, sim_args=(), limits=None):
+    def __init__(self, folder, broker, name, user, sim_args=(), limits=None, bridge_args=()):
         self.name = name
         out = os.path.join(folder, f"sim-{user}.out")
         self.sim = subprocess.Popen([f"{BUILD}/tools/sim/dvs-module-sim", "--pty", "--quiet", *sim_args],
@@ -120,6 +120,8 @@ class Module:
             with open(path, "w") as f:
                 json.dump(limits, f)
             args += ["--limits", path]
+        self.journal = os.path.join(folder, f"journal-{user}")
+        args += list(bridge_args)
         self.bridge = subprocess.Popen(args, stdout=open(os.path.join(folder, f"bridge-{user}.log"), "w"), stderr=subprocess.STDOUT)
 
     def kill_bridge(self):
@@ -157,7 +159,8 @@ class FleetPage(unittest.TestCase):
         cls.broker.start()
         limits = {"version": 1, "readings": {"laser_temperature_C": {"hi": 40}}}
         # The ramp crosses 40 ℃ a quarter of a minute after the bridge's first query.
-        cls.hot = Module(cls.dir, cls.broker, HOT, "bridge-a", ["--ramp", "laser_temperature_C:25:70:45"], limits)
+        cls.hot = Module(cls.dir, cls.broker, HOT, "bridge-a", ["--ramp", "laser_temperature_C:25:70:45"], limits,
+                         ["--alarm-commands"])
         cls.markup = Module(cls.dir, cls.broker, MARKUP, "bridge-b")
         cls.drivers = []
 
@@ -276,6 +279,29 @@ class FleetPage(unittest.TestCase):
         self.markup.kill_bridge()
         self.until(d, lambda: self.tile(d, MARKUP).get_attribute("data-status") == "offline")
         self.assertIn("stale", self.tile(d, MARKUP).get_attribute("class"))
+
+    def test_e_an_acknowledge_in_one_page_reaches_the_journal_and_every_page(self):
+        row = f'#alarms tr[data-module="{HOT}"][data-alarm="laser_temperature_C"]'
+        watcher = self.open_page("viewer")
+        d = self.open_page("operator")
+        for page in (watcher, d):
+            self.until(page, lambda: "blink" in page.find_element(By.CSS_SELECTOR, row).get_attribute("class"), timeout=120)
+        self.until(d, lambda: d.find_element(By.CSS_SELECTOR, f"{row} button.ack").is_displayed())
+        d.find_element(By.CSS_SELECTOR, f"{row} button.ack").click()
+        d.switch_to.alert.accept()
+        self.until(d, lambda: "已执行" in d.find_element(By.ID, "results").text)
+        for page in (watcher, d):
+            self.until(page, lambda: "blink" not in page.find_element(By.CSS_SELECTOR, row).get_attribute("class"))
+            self.assertEqual(page.find_element(By.CSS_SELECTOR, f"{row} .state").text, "active_acknowledged")
+
+        def journalled():
+            for name in os.listdir(self.hot.journal):
+                with open(os.path.join(self.hot.journal, name), encoding="utf-8-sig") as f:
+                    for line in f:
+                        if ",acknowledged," in line and line.rstrip("\r\n").endswith(",operator"):
+                            return True
+            return False
+        self.until(d, journalled)
 
 
 if __name__ == "__main__":
