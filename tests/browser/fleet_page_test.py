@@ -144,7 +144,7 @@ def browser():
     options = webdriver.ChromeOptions()
     for a in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--window-size=1280,900", f"--user-data-dir={tempfile.mkdtemp(prefix='dvs-chromium-')}"):
+              "--window-size=1280,1000", f"--user-data-dir={tempfile.mkdtemp(prefix='dvs-chromium-')}"):
         options.add_argument(a)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
