@@ -67,7 +67,10 @@
       $('login').hidden = true;
       $('main').hidden = false;
       setConnection('connected');
-      client.subscribe(['dvs/+/+/+', 'dvs/+/+/alarms/active', 'dvs/+/+/reply/' + replyTag], { qos: 1 });
+      // QoS 0 towards the page: a lost connection brings the retained state
+      // again, and an acknowledgement per readings message would cost the
+      // browser more than the message itself.
+      client.subscribe(['dvs/+/+/+', 'dvs/+/+/alarms/active', 'dvs/+/+/reply/' + replyTag], { qos: 0 });
       probeRights();
     });
     client.on('reconnect', function () {
@@ -182,6 +185,20 @@
     view.renderDetail($('detail'), sel, now);
     doc.body.dataset.rights = canCommand ? 'operator' : 'viewer';
     dirty = false;
+    measureLag(now);
+  }
+
+  // How late each readings message reached the screen after the bridge
+  // stamped it (same host clock only): read by the page's benchmark.
+  var shownAt = new Map();
+  var lags = [];
+  function measureLag(now) {
+    fleet.modules.forEach(function (m, key) {
+      if (!m.readings || shownAt.get(key) === m.readingsAt) return;
+      shownAt.set(key, m.readingsAt);
+      var stamped = Date.parse(m.readings.time);
+      if (!isNaN(stamped) && lags.length < 100000) lags.push(now - stamped);
+    });
   }
 
   view.onCommand = sendCommand;
@@ -218,10 +235,10 @@
       $('main').hidden = true;
       $('login').hidden = false;
     });
-    // New messages are drawn at most five times a second; ages and staleness once a second.
+    // New messages are drawn at most four times a second; ages and staleness once a second.
     root.setInterval(function () {
       if (dirty) render();
-    }, 200);
+    }, 250);
     root.setInterval(function () {
       dirty = true;
     }, 1000);
@@ -230,6 +247,11 @@
   root.DvsFleetApp = {
     fleet: function () {
       return fleet;
+    },
+    takeLags: function () {
+      var out = lags;
+      lags = [];
+      return out;
     },
   };
 })(self);

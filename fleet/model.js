@@ -57,6 +57,7 @@
       events: [], // the latest transitions from the alarms stream
       unreadable: {}, // kind -> true while that topic's last payload made no sense
       trend: [], // {t, values} in arrival order, gaps kept as {t, gap: true}
+      version: 0, // counts the messages that changed it, for the view to skip the rest
     };
   }
 
@@ -93,6 +94,7 @@
     if (known.indexOf(kind) < 0) return null;
     // A retained topic cleared by an empty payload forgets the module's part.
     var m = this.module(where.site, where.module);
+    m.version++;
     if (kind === 'status') {
       var s = String(payloadText).trim();
       if (s === '') {

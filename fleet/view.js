@@ -111,30 +111,45 @@
       tile.dataset.module = m.name;
       var head = el('div', 'tile-head');
       head.appendChild(el('span', 'name', m.name));
-      head.appendChild(el('span', 'status'));
+      var parts = { status: el('span', 'status') };
+      head.appendChild(parts.status);
       tile.appendChild(head);
       ['since', 'worst', 'tile-readings', 'age', 'tile-setpoints', 'unreadable'].forEach(function (c) {
-        tile.appendChild(el('div', c));
+        parts[c] = el('div', c);
+        tile.appendChild(parts[c]);
       });
+      tile.parts = parts;
       tile.addEventListener('click', function () {
         self.selected = m.site + '/' + m.name;
         if (self.onSelect) self.onSelect(m);
       });
       return tile;
     }, function (tile, m) {
+      // Only a new message, a change of staleness or the next second of age changes a tile.
+      var stale = M.isStale(m, now);
+      // A live module's age reads "≤ 1 s" whatever the millisecond, so that
+      // its tile is painted once per message and not again on every tick.
+      var age = m.readingsAt === null ? -1 : Math.max(1, Math.round((now - m.readingsAt) / 1000));
+      var sig = m.version + '|' + stale + '|' + age;
+      if (tile.sig === sig) return;
+      tile.sig = sig;
+      var parts = tile.parts;
       var worst = M.worstAlarm(m);
       setData(tile, 'status', m.status || 'unknown');
       setData(tile, 'severity', worst ? worst.severity : '');
-      setFlag(tile, 'stale', M.isStale(m, now));
-      var st = tile.querySelector('.status');
+      setFlag(tile, 'stale', stale);
+      var st = parts.status;
       st.className = 'status status-' + (m.status || 'unknown');
       setText(st, self.statusText(m.status));
-      setText(tile.querySelector('.since'), m.statusSince === null ? '' : self.t('since') + ' ' + new Date(m.statusSince).toLocaleTimeString());
-      var w = tile.querySelector('.worst');
+      if (tile.since !== m.statusSince) {
+        tile.since = m.statusSince;
+        setText(parts.since, m.statusSince === null ? '' : self.t('since') + ' ' + new Date(m.statusSince).toLocaleTimeString());
+      }
+      var w = parts.worst;
       setText(w, worst ? self.alarmCaption(m, worst.alarm) + ' ' + (worst.level || '') + ' ' + M.formatValue(worst.value, 2) : '');
       setData(w, 'severity', worst ? worst.severity : '');
       setFlag(w, 'blink', worst && M.isUnacknowledged(worst));
-      var list = tile.querySelector('.tile-readings');
+      var list = parts['tile-readings'];
       var table = M.readingTable(m);
       var shown = table && m.readings ? table.slice(0, TILE_READINGS) : [];
       while (list.childElementCount > shown.length) list.lastElementChild.remove();
@@ -149,12 +164,12 @@
         setText(row.firstChild, self.caption(r));
         setText(row.lastChild, M.formatValue(m.readings.values[r.key], r.decimals) + ' ' + (r.unit || ''));
       });
-      setText(tile.querySelector('.age'), m.readingsAt === null ? '' : self.t('age') + ' ' + Math.max(0, Math.round((now - m.readingsAt) / 1000)) + ' ' + self.t('seconds'));
-      setText(tile.querySelector('.tile-setpoints'), m.setpoints ? M.DEVICES.map(function (d) {
+      setText(parts.age, age < 0 ? '' : self.t('age') + ' ' + (age <= 1 ? '≤ 1' : age) + ' ' + self.t('seconds'));
+      setText(parts['tile-setpoints'], m.setpoints ? M.DEVICES.map(function (d) {
         return self.t('device_' + d) + ' ' + M.formatValue(m.setpoints[d], 0);
       }).join(' · ') : '');
       var bad = Object.keys(m.unreadable);
-      setText(tile.querySelector('.unreadable'), bad.length ? self.t('unreadable') + ': ' + bad.join(', ') : '');
+      setText(parts.unreadable, bad.length ? self.t('unreadable') + ': ' + bad.join(', ') : '');
     });
   };
 

@@ -11,7 +11,7 @@
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
 #     browser  the fleet page in headless Chromium through Selenium
-#              (tools/test-browser.sh)
+#              (tools/test-browser.sh, bench/fleet-page/)
 set -euo pipefail
 
 PACKAGES=(
@@ -42,7 +42,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine"
-  [browser]="chromium chromium-driver python3-selenium"
+  [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then
