@@ -34,7 +34,7 @@ class FleetPage(unittest.TestCase):
         limits = {"version": 1, "readings": {"laser_temperature_C": {"hi": 40}}}
         # The ramp crosses 40 ℃ a quarter of a minute after the bridge's first query.
         cls.hot = Module(BUILD, cls.dir, cls.broker, HOT, "bridge-a", ["--ramp", "laser_temperature_C:25:70:45"], limits,
-                         ["--alarm-commands"])
+                         ["--alarm-commands", "--commands"])
         cls.markup = Module(BUILD, cls.dir, cls.broker, MARKUP, "bridge-b")
         cls.drivers = []
 
@@ -141,6 +141,16 @@ class FleetPage(unittest.TestCase):
         d.find_element(By.CSS_SELECTOR, f"{field} input").send_keys("181")
         d.find_element(By.CSS_SELECTOR, f"{field} button.set").click()
         self.until(d, lambda: "180" in d.find_element(By.ID, "results").text)
+        # Within range: confirmed, carried out by the bridge, read back, shown.
+        d.find_element(By.CSS_SELECTOR, f"{field} input").clear()
+        d.find_element(By.CSS_SELECTOR, f"{field} input").send_keys("130")
+        d.find_element(By.CSS_SELECTOR, f"{field} button.set").click()
+        self.assertIn("130", d.switch_to.alert.text)
+        d.switch_to.alert.accept()
+        self.until(d, lambda: "已执行" in d.find_element(By.ID, "results").text)
+        self.until(d, lambda: d.find_element(By.CSS_SELECTOR, f"{field} .value").text == "130 mA")
+        # The input keeps what the operator typed while messages arrive.
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, f"{field} input").get_attribute("value"), "130")
 
     def test_d_a_broker_restart_is_followed_and_a_killed_bridge_goes_offline(self):
         d = self.open_page("viewer")
