@@ -236,18 +236,18 @@ void ModuleClient::runNext()
     m_running = false;
 }
 
-bool ModuleClient::begin()
+void ModuleClient::begin()
 {
     const Job &j = m_current;
     if (j.deadline.hasExpired()) {
         finish(CommandResult::failedWith(
             failure(Failure::Expired, QStringLiteral("it waited longer than its requester allowed"))));
-        return false;
+        return;
     }
     if (!isOpen()) {
         finish(CommandResult::failedWith(
             failure(Failure::NotOpen, QStringLiteral("the module's port %1 is not open").arg(portName()))));
-        return false;
+        return;
     }
     if (j.kind == Kind::Poll)
         ++m_polls;
@@ -262,14 +262,14 @@ bool ModuleClient::begin()
             break;
         }
         startQuery(Query::Status);
-        return true;
+        return;
     case Kind::Parameters:
         if (!waits()) {
             m_link->requestParameters();
             break;
         }
         startQuery(Query::Parameters);
-        return true;
+        return;
     case Kind::Set:
     case Kind::Pump:
         if (j.kind == Kind::Set)
@@ -279,7 +279,7 @@ bool ModuleClient::begin()
         if (waits() && !m_link->waitForWritten(m_policy.timeoutMs)) {
             finish(CommandResult::failedWith(failure(Failure::NotWritten,
                 QStringLiteral("the command was not written (%1)").arg(m_link->portErrorString()))));
-            return false;
+            return;
         }
         if (j.kind == Kind::Set && j.readBack) {
             if (!waits()) {
@@ -287,14 +287,13 @@ bool ModuleClient::begin()
                 break;
             }
             startQuery(Query::Parameters);
-            return true;
+            return;
         }
         if (j.kind == Kind::Pump)
             m_result.note = QStringLiteral("written; the module does not report its pumps' states");
         break;
     }
     finish(m_result);
-    return false;
 }
 
 void ModuleClient::finish(const CommandResult &result)

@@ -144,7 +144,7 @@ private:
 
     void enqueue(Job job);
     void runNext();
-    bool begin(); // false when the job ended at once
+    void begin(); // the current job, which may end at once
     void finish(const CommandResult &result);
     void failAll(const Failure &failure);
     void startQuery(Query query);
