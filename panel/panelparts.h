@@ -26,7 +26,7 @@ using PathChooser = std::function<QString(QWidget *parent, const QString &propos
 
 struct PanelParts {
     ModuleClient *client = nullptr;    // the session with the module: opening, reopening, polling
-    CmdServer *link = nullptr;         // the client's link, for the commands the window sends
+    CmdServer *link = nullptr;         // the client's link, whose raw traffic a capture takes
     ReadingStream *readings = nullptr; // what the window shows: decoded readings and raw frames
     TrendHistory *history = nullptr;   // drawn by the trend chart
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button

@@ -10,6 +10,7 @@
 #include "alarms/alarmjournal.h"
 
 #include "chart/trendwindow.h"
+#include "client/moduleclient.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
@@ -43,6 +44,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
     , cmdServer(parts.link)
+    , m_client(parts.client)
     , m_history(parts.history)
 {
     ui->setupUi(this);
@@ -56,7 +58,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
 
     m_port = new dvs::PortController(ui, parts.client, this);
     m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, parts.client, this);
-    m_setPoints = new dvs::SetPointController(ui, cmdServer, this);
+    m_setPoints = new dvs::SetPointController(ui, parts.client, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
 
@@ -178,9 +180,9 @@ void Widget::on_pushButton_11_clicked() { m_setPoints->send(dvs::Device::PulseEd
 
 void Widget::on_pushButton_9_clicked() { m_setPoints->send(dvs::Device::Raman); }
 
-void Widget::on_pushButton_3_clicked() { cmdServer->requestStatus(); }
+void Widget::on_pushButton_3_clicked() { m_client->requestStatus(); }
 
-void Widget::on_pushButton_4_clicked() { cmdServer->requestParameters(); }
+void Widget::on_pushButton_4_clicked() { m_client->requestParameters(); }
 
 void Widget::on_pushButton_2_clicked(bool checked) { m_refresh->setRunning(checked); }
 
