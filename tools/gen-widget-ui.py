@@ -30,7 +30,9 @@ PARAM_ROWS = [
 # captions come from the table; the object names are fixed by the module's
 # contract (scripts and tools that drive the window find its labels by them),
 # so they stay as the original form had them. Each value label carries its
-# reading's key in the property "reading": the window binds its labels by it.
+# reading's key in the dynamic property "reading" (stdset="0": uic sets it
+# with setProperty, not with a setter of that name): the window finds its
+# labels by it.
 STATUS_CELLS = [
     ("probe_edfa_current_mA", 1, 0, "horizontalLayout_14", "label_25", "label_26"),
     ("laser_cooler_current_mA", 0, 2, "horizontalLayout_4", "label_5", "label_6"),
@@ -133,7 +135,7 @@ def status_pair(cell, captions):
             f'<item><widget class="dvs::ValueLabel" name="{cap}">{string_prop("text", captions[key] + "：")}'
             '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
             f'<item><widget class="dvs::ValueLabel" name="{value}">{string_prop("text", "")}'
-            f'{string_prop("reading", key, False)}</widget></item>'
+            f'<property name="reading" stdset="0"><string notr="true">{key}</string></property></widget></item>'
             '</layout></item>')
 
 
