@@ -78,14 +78,17 @@ dvs_stop_sim() {
   wait "$dvs_sim_pid" 2>/dev/null || true
 }
 
-# dvs_shots_under_xvfb WIDTHxHEIGHT [ARGS...]: the start of the screenshot
-# scripts that drive the panel. Outside the virtual X server it installs the
-# shots group, builds the panel and the simulator and runs the calling script
-# again under Xvfb with ARGS (it does not return); inside, it returns.
+# dvs_shots_under_xvfb "TARGET..." WIDTHxHEIGHT [ARGS...]: the start of the
+# screenshot scripts. Outside the virtual X server it installs the shots
+# group, builds the targets named and runs the calling script again under
+# Xvfb of that screen size with ARGS (it does not return); inside, it returns.
 dvs_shots_under_xvfb() {
   dvs_under_xvfb && return 0
+  local targets
+  read -ra targets <<<"$1"
+  shift
   dvs_setup shots
-  dvs_build dvs-panel dvs-module-sim
+  dvs_build "${targets[@]}"
   dvs_rerun_under_xvfb "$@"
 }
 

@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-$DVS_BUILD_DIR/alarm-shots}")
 mkdir -p "$out"
-dvs_shots_under_xvfb 2200x900 "$out"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 2200x900 "$out"
 
 limits=$(mktemp --suffix=.json)
 cat >"$limits" <<'JSON'

@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "${1:-docs/trend.png}")
 minutes=${2:-3}
 mkdir -p "$(dirname "$out")"
-dvs_shots_under_xvfb 2200x860 "$out" "$minutes"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 2200x860 "$out" "$minutes"
 
 trap dvs_stop_panel_beside_sim EXIT
 dvs_start_panel_beside_sim --quiet

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-docs/panel.png}")
 mkdir -p "$(dirname "$out")"
-dvs_shots_under_xvfb 1280x800 "$out"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 1280x800 "$out"
 
 read -ra panel_args <<<"${DVS_PANEL_ARGS:-}"
 trap dvs_stop_panel_beside_sim EXIT
