@@ -10,6 +10,8 @@
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     browser  the fleet page in headless Chromium through Selenium
+#              (tools/test-browser.sh, bench/fleet-page/)
 set -euo pipefail
 
 PACKAGES=(
@@ -33,6 +35,8 @@ PACKAGES=(
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
   # file (mosquitto_passwd) and certificates (openssl)
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  # the fleet page's logic is tested under Node's own test runner
+  nodejs
 )
 
 declare -A GROUP_PACKAGES=(
@@ -40,6 +44,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine"
+  [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then
