@@ -1,3 +1,5 @@
+// Where the module's values show in the window: each reading's value label,
+// and each device's set-point row.
 #pragma once
 
 #include "panel/setpointspinbox.h"
