@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 #include <QWidget>
 
 #include "device/readingstream.h"
@@ -22,6 +23,7 @@ class SetPointController;
 class StaleMarker;
 class TrendHistory;
 class TrendWindow;
+class ValueLabel;
 } // namespace dvs
 
 namespace Ui {
@@ -76,6 +78,7 @@ private:
     dvs::RefreshController *m_refresh;
     dvs::SetPointController *m_setPoints;
     dvs::RecordingControl *m_recording;
+    QVector<dvs::ValueLabel *> m_readingLabels; // by StatusField
     dvs::StaleMarker *m_stale;
     dvs::PaintPacer *m_pacer;
     dvs::TrendWindow *m_trend = nullptr;

@@ -30,6 +30,8 @@ PACKAGES=(
   xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
+  # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
+  graphviz
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
   # file (mosquitto_passwd) and certificates (openssl)
   libmosquitto-dev mosquitto mosquitto-clients openssl

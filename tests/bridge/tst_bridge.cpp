@@ -8,7 +8,7 @@
 #include "testbroker.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/simprocess.h"
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
 #include <QDir>
 #include <QFile>

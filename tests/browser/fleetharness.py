@@ -90,7 +90,7 @@ class Module:
     def __init__(self, build, folder, broker, name, user, sim_args=(), limits=None, bridge_args=()):
         self.name = name
         out = os.path.join(folder, f"sim-{user}.out")
-        self.sim = subprocess.Popen([f"{build}/tools/sim/dvs-module-sim", "--pty", "--quiet", *sim_args],
+        self.sim = subprocess.Popen([f"{build}/sim/dvs-module-sim", "--pty", "--quiet", *sim_args],
                                     stdout=open(out, "w"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + WAIT
         self.pty = ""

@@ -3,7 +3,7 @@
 // acts on no frame whose fixed bytes or checksum are wrong: those are counted.
 #pragma once
 
-#include "tools/sim/command.h"
+#include "sim/command.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "tools/sim/pacedwriter.h"
+#include "sim/pacedwriter.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "tools/sim/options.h"
+#include "sim/options.h"
 
 #include <QCommandLineParser>
 

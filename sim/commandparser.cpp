@@ -1,4 +1,4 @@
-#include "tools/sim/commandparser.h"
+#include "sim/commandparser.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "tools/sim/ramp.h"
+#include "sim/ramp.h"
 
 #include "device/readingtable.h"
 

@@ -1,4 +1,4 @@
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
 #include <QtMath>
 

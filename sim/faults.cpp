@@ -1,4 +1,4 @@
-#include "tools/sim/faults.h"
+#include "sim/faults.h"
 
 #include "device/protocol.h"
 

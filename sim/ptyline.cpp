@@ -1,6 +1,6 @@
-#include "tools/sim/ptyline.h"
+#include "sim/ptyline.h"
 
-#include "tools/rawpty/rawpty.h"
+#include "sim/rawpty.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>

@@ -3,8 +3,8 @@
 // milliseconds from any origin), so tests can step it.
 #pragma once
 
-#include "tools/sim/command.h"
-#include "tools/sim/ramp.h"
+#include "sim/command.h"
+#include "sim/ramp.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes panel/widget.ui, the main window's form.
 
-The status group holds nineteen caption/value pairs and the parameter group
-four set-point rows; writing them out by hand invites slips in the object
-names, so the form is produced from the tables below. Run it again after
-changing a table:  python3 tools/gen_widget_ui.py > panel/widget.ui
+The status group holds a caption/value pair per reading of the reading
+table (dvs::kReadings, read from device/readingtable.cpp) and the parameter
+group four set-point rows; writing them out by hand invites slips in the
+object names, so the form is produced from the tables below. Run it again after
+changing a table:  python3 tools/gen-widget-ui.py > panel/widget.ui
 A test (tests/forms) fails when the committed form differs from its output.
 """
+
+import os
+import re
+import sys
 
 BLUE = "background-color: rgb(32, 166, 255);"
 
@@ -19,28 +24,51 @@ PARAM_ROWS = [
     (0, 0, "horizontalLayout_100", "label_197", "激光器电流：", "spinBox", 180, "pushButton_5", "pushButton_7"),
 ]
 
-# (cell row, cell column, pair layout, caption label, caption, value label) in creation order
-STATUS_PAIRS = [
-    (1, 0, "horizontalLayout_14", "label_25", "探测EDFA电流：", "label_26"),
-    (0, 2, "horizontalLayout_4", "label_5", "Unl激光器制冷电流：", "label_6"),
-    (3, 2, "horizontalLayout_68", "label_133", "拉曼制冷电流：", "label_134"),
-    (1, 2, "horizontalLayout_7", "label_11", "探测EDFA制冷电流：", "label_12"),
-    (1, 3, "horizontalLayout_17", "label_31", "探测EDFA功率：", "label_32"),
-    (3, 1, "horizontalLayout_67", "label_131", "拉曼温度：", "label_132"),
-    (0, 1, "horizontalLayout_3", "label_3", "Unl激光器温度：", "label_4"),
-    (2, 3, "horizontalLayout_52", "label_101", "脉冲EDFA功率：", "label_102"),
-    (2, 0, "horizontalLayout_15", "label_27", "脉冲EDFA电流：", "label_28"),
-    (4, 0, "horizontalLayout_105", "label_203", "模块温度：", "label_204"),
-    (1, 1, "horizontalLayout_6", "label_9", "探测EDFA温度：", "label_10"),
-    (2, 2, "horizontalLayout_39", "label_75", "脉冲EDFA制冷电流：", "label_76"),
-    (0, 3, "horizontalLayout_5", "label_7", "Unl激光器功率：", "label_8"),
-    (2, 1, "horizontalLayout_38", "label_73", "脉冲EDFA温度：", "label_74"),
-    (3, 3, "horizontalLayout_99", "label_195", "拉曼功率：", "label_196"),
-    (0, 0, "horizontalLayout_2", "label", "Unl激光器电流：", "label_2"),
-    (3, 0, "horizontalLayout_16", "label_29", "拉曼电流：", "label_30"),
-    (4, 1, "horizontalLayout_123", "label_239", "光栅温度：", "label_240"),
-    (4, 2, "horizontalLayout_124", "label_241", "光栅制冷电流：", "label_242"),
+# Where each reading of the table sits in the status group, keyed by the
+# reading's key in device/readingtable.cpp (dvs::kReadings): (cell row, cell
+# column, pair layout, caption label, value label), in creation order. The
+# captions come from the table; the object names are fixed by the module's
+# contract (scripts and tools that drive the window find its labels by them),
+# so they stay as the original form had them. Each value label carries its
+# reading's key in the dynamic property "reading" (stdset="0": uic sets it
+# with setProperty, not with a setter of that name): the window finds its
+# labels by it.
+STATUS_CELLS = [
+    ("probe_edfa_current_mA", 1, 0, "horizontalLayout_14", "label_25", "label_26"),
+    ("laser_cooler_current_mA", 0, 2, "horizontalLayout_4", "label_5", "label_6"),
+    ("raman_cooler_current_mA", 3, 2, "horizontalLayout_68", "label_133", "label_134"),
+    ("probe_edfa_cooler_current_mA", 1, 2, "horizontalLayout_7", "label_11", "label_12"),
+    ("probe_edfa_power_dBm", 1, 3, "horizontalLayout_17", "label_31", "label_32"),
+    ("raman_temperature_C", 3, 1, "horizontalLayout_67", "label_131", "label_132"),
+    ("laser_temperature_C", 0, 1, "horizontalLayout_3", "label_3", "label_4"),
+    ("pulse_edfa_power_dBm", 2, 3, "horizontalLayout_52", "label_101", "label_102"),
+    ("pulse_edfa_current_mA", 2, 0, "horizontalLayout_15", "label_27", "label_28"),
+    ("module_temperature_C", 4, 0, "horizontalLayout_105", "label_203", "label_204"),
+    ("probe_edfa_temperature_C", 1, 1, "horizontalLayout_6", "label_9", "label_10"),
+    ("pulse_edfa_cooler_current_mA", 2, 2, "horizontalLayout_39", "label_75", "label_76"),
+    ("laser_power_dBm", 0, 3, "horizontalLayout_5", "label_7", "label_8"),
+    ("pulse_edfa_temperature_C", 2, 1, "horizontalLayout_38", "label_73", "label_74"),
+    ("raman_power_dBm", 3, 3, "horizontalLayout_99", "label_195", "label_196"),
+    ("laser_current_mA", 0, 0, "horizontalLayout_2", "label", "label_2"),
+    ("raman_current_mA", 3, 0, "horizontalLayout_16", "label_29", "label_30"),
+    ("grating_temperature_C", 4, 1, "horizontalLayout_123", "label_239", "label_240"),
+    ("grating_cooler_current_mA", 4, 2, "horizontalLayout_124", "label_241", "label_242"),
 ]
+
+READING_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "device", "readingtable.cpp")
+# One entry of dvs::kReadings: {StatusField::X, "key", QT_TRANSLATE_NOOP("dvs::Readings", "caption"), ...
+READING_ENTRY = re.compile(r'\{\s*StatusField::\w+,\s*"(\w+)",\s*QT_TRANSLATE_NOOP\("dvs::Readings",\s*"([^"]+)"\)')
+
+
+def reading_captions():
+    """The captions of dvs::kReadings by key, read from the table's source."""
+    with open(READING_TABLE, encoding="utf-8") as f:
+        captions = dict(READING_ENTRY.findall(f.read()))
+    placed = [cell[0] for cell in STATUS_CELLS]
+    if sorted(placed) != sorted(captions) or len(set(placed)) != len(placed):
+        sys.exit(f"gen-widget-ui.py: STATUS_CELLS must place each reading of {READING_TABLE} once")
+    return captions
+
 
 # Form widgets that are our own subclasses of a Qt widget:
 # (class, base class, header)
@@ -101,17 +129,18 @@ def param_row(row):
             '</layout></item>')
 
 
-def status_pair(pair):
-    r, c, box, cap, text, value = pair
+def status_pair(cell, captions):
+    key, r, c, box, cap, value = cell
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
-            f'<item><widget class="dvs::ValueLabel" name="{cap}">{string_prop("text", text)}'
+            f'<item><widget class="dvs::ValueLabel" name="{cap}">{string_prop("text", captions[key] + "：")}'
             '<property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property></widget></item>'
-            f'<item><widget class="dvs::ValueLabel" name="{value}">{string_prop("text", "")}</widget></item>'
+            f'<item><widget class="dvs::ValueLabel" name="{value}">{string_prop("text", "")}'
+            f'<property name="reading" stdset="0"><string notr="true">{key}</string></property></widget></item>'
             '</layout></item>')
 
 
 def form():
-    parts = ['<!-- Generated by tools/gen_widget_ui.py: change the generator and run it again, not this file. -->',
+    parts = ['<!-- Generated by tools/gen-widget-ui.py: change the generator and run it again, not this file. -->',
              '<ui version="4.0"><class>Widget</class>',
              '<widget class="QWidget" name="Widget">',
              '<property name="geometry"><rect><x>0</x><y>0</y><width>1041</width><height>427</height></rect></property>',
@@ -125,7 +154,8 @@ def form():
               '<item row="0" column="0" colspan="2"><widget class="QGroupBox" name="groupBox">',
               string_prop("title", "实时状态"),
               '<layout class="QGridLayout" name="gridLayout_2"><property name="verticalSpacing"><number>12</number></property>']
-    parts += [status_pair(pair) for pair in STATUS_PAIRS]
+    captions = reading_captions()
+    parts += [status_pair(cell, captions) for cell in STATUS_CELLS]
     parts += ['</layout></widget></item>',
               '<item row="3" column="0" colspan="2"><widget class="dvs::LogEdit" name="textEdit">',
               string_prop("styleSheet", 'font: 14pt &quot;DejaVu Sans Mono&quot;;', False),
@@ -150,5 +180,4 @@ def form():
 
 
 if __name__ == "__main__":
-    import sys
     sys.stdout.write(form())

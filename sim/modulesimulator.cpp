@@ -1,4 +1,4 @@
-#include "tools/sim/modulesimulator.h"
+#include "sim/modulesimulator.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>

@@ -2,7 +2,7 @@
 // they turn the frames of one answer into write units.
 #pragma once
 
-#include "tools/sim/pacedwriter.h"
+#include "sim/pacedwriter.h"
 
 #include <QRandomGenerator>
 

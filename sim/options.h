@@ -1,8 +1,8 @@
 // The simulator's command line.
 #pragma once
 
-#include "tools/sim/faults.h"
-#include "tools/sim/ramp.h"
+#include "sim/faults.h"
+#include "sim/ramp.h"
 
 #include <QString>
 #include <QStringList>

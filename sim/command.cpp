@@ -1,4 +1,4 @@
-#include "tools/sim/command.h"
+#include "sim/command.h"
 
 namespace sim {
 

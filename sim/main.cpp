@@ -5,8 +5,8 @@
 #include "device/capture.h"
 #include "device/captureplayer.h"
 #include "device/linesettings.h"
-#include "tools/sim/modulesimulator.h"
-#include "tools/sim/options.h"
+#include "sim/modulesimulator.h"
+#include "sim/options.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #ifdef DVS_SIM_HAS_PTY
-#include "tools/sim/ptyline.h"
+#include "sim/ptyline.h"
 #endif
 
 namespace {

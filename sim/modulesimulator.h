@@ -2,9 +2,9 @@
 // them, and answers queries through the paced writer, with the chosen faults.
 #pragma once
 
-#include "tools/sim/commandparser.h"
-#include "tools/sim/faults.h"
-#include "tools/sim/modulestate.h"
+#include "sim/commandparser.h"
+#include "sim/faults.h"
+#include "sim/modulestate.h"
 
 #include <QObject>
 
