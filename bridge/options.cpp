@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
@@ -31,14 +32,18 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "unless --commands is given; values beyond a device's maximum are refused.\n"
                             "\n"
                             "While the broker is away the bridge keeps reading the module and keeps up\n"
-                            "to --queue readings messages, sent in order once it is back (the oldest\n"
-                            "are dropped beyond that, and their number published on .../dropped).\n"
+                            "to --queue readings messages and as many alarm transitions, sent in order\n"
+                            "once it is back (the oldest are dropped beyond that, and their number\n"
+                            "published on .../dropped).\n"
+                            "\n"
+                            "SIGHUP (systemctl reload) reads the limits file again; the other settings\n"
+                            "take a restart.\n"
                             "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
-                            "certificate is not signed by the CA; 77 the broker refused the user name,\n"
-                            "the password or the client certificate, or a file cannot be read; 78 a\n"
-                            "configuration file is missing or readable by others, or the limits file\n"
-                            "cannot be read or makes no sense.\n"
+                            "certificate does not verify; 77 the broker refused the user name, the\n"
+                            "password or the client certificate, or a file cannot be read; 78 a\n"
+                            "configuration file is missing, readable by others or holds an unknown key,\n"
+                            "or the limits file cannot be read or makes no sense.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
@@ -80,6 +85,28 @@ bool parseBool(const QString &text, bool *out)
         return true;
     }
     return false;
+}
+
+// The first key of the INI file that names no option ("limit" for
+// "limits"): QSettings would take it and the option would silently keep its
+// default. Empty when every key is known.
+QString unknownKey(const QString &path, const QStringList &known)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')) ||
+            line.startsWith(QLatin1Char('[')))
+            continue;
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!known.contains(key))
+            return QStringLiteral("%1:%2: unknown key \"%3\"").arg(path).arg(lineNumber).arg(key);
+    }
+    return {};
 }
 
 } // namespace
@@ -170,7 +197,9 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     const QCommandLineOption insecure(
         QStringLiteral("insecure"), QStringLiteral("Allow plain mqtt:// to a broker beyond the loopback."));
     const QCommandLineOption queue(QStringLiteral("queue"),
-        QStringLiteral("Readings messages kept while the broker is away (default 3600)."), QStringLiteral("N"));
+        QStringLiteral("Readings messages kept while the broker is away, and as many alarm transitions "
+                       "(default 3600, at most 100000: about 150 MB)."),
+        QStringLiteral("N"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S"));
     const QCommandLineOption retries(
@@ -202,6 +231,16 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     if (configInfo.exists() && !configInfo.isReadable()) {
         print(stderr, QStringLiteral("dvs-bridge: %1: cannot read the configuration file\n").arg(out->configFile));
         return kExitNoPermission;
+    }
+    QStringList known;
+    for (const QCommandLineOption &o : {port, broker, site, module, credentials, ca, cert, key, limits, journal, rate,
+             interval, listen, commands, insecure, queue, timeout, retries})
+        known << o.names().constLast();
+    if (const QString unknown = unknownKey(out->configFile, known); !unknown.isEmpty()) {
+        print(stderr,
+            QStringLiteral("dvs-bridge: %1 (the keys are the options' names: %2)\n")
+                .arg(unknown, known.join(QStringLiteral(", "))));
+        return kExitConfig;
     }
     QSettings file(out->configFile, QSettings::IniFormat);
     // A section named after the port ([ttyUSB0]) gives that port's bridge its
@@ -266,8 +305,11 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     bool ok = true;
     if (!value(queue).isEmpty()) {
         out->queueLimit = value(queue).toInt(&ok);
-        if (!ok || out->queueLimit < 1)
-            return usage(QStringLiteral("--queue takes a whole number above 0"));
+        if (!ok || out->queueLimit < 1 || out->queueLimit > kMaxQueue)
+            return usage(QStringLiteral("--queue takes a whole number from 1 to %1 (a readings message takes about "
+                                        "1.5 kB: %1 of them about %2 MB)")
+                             .arg(kMaxQueue)
+                             .arg(kMaxQueue * 3 / 2 / 1000));
     }
     if (!value(retries).isEmpty()) {
         out->retries = value(retries).toInt(&ok);
