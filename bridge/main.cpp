@@ -15,6 +15,7 @@
 #include <QDebug>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(DVS_VERSION));
     qSetMessagePattern(QStringLiteral("%{if-warning}warning: %{endif}%{if-critical}error: %{endif}%{message}"));
     dvs::escapeLogMessages();
+
+    // The journal holds who commanded what: not for every user of the host.
+    ::umask(::umask(0) | 027);
 
     dvs::BridgeOptions options;
     const int early = dvs::parseBridgeCommandLine(QCoreApplication::arguments(), &options);
