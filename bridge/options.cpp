@@ -292,6 +292,20 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(QStringLiteral("--ca and --cert go with mqtts://"));
     if (out->certFile.isEmpty() != out->keyFile.isEmpty())
         return usage(QStringLiteral("--cert and --key go together"));
+    for (const auto &[file, what] : {std::pair {&out->caFile, "CA file (--ca)"},
+             {&out->certFile, "client certificate (--cert)"}, {&out->keyFile, "key (--key)"}}) {
+        if (file->isEmpty())
+            continue;
+        const QFileInfo info(*file);
+        if (!info.exists()) {
+            print(stderr, QStringLiteral("dvs-bridge: %1: no such %2\n").arg(*file, QLatin1String(what)));
+            return kExitConfig;
+        }
+        if (!info.isFile() || !info.isReadable()) {
+            print(stderr, QStringLiteral("dvs-bridge: %1: cannot read the %2\n").arg(*file, QLatin1String(what)));
+            return kExitNoPermission;
+        }
+    }
 
     const QString rateText = value(rate);
     if (rateText == QLatin1String("full"))

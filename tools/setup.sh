@@ -28,9 +28,10 @@ PACKAGES=(
   xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
-  # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
-  # file (mosquitto_passwd) and certificates (openssl)
-  libmosquitto-dev mosquitto mosquitto-clients openssl
+  # dvs-bridge: Debian's MQTT client library, OpenSSL to tell why a broker's certificate
+  # does not verify; its tests start a real broker with a password file (mosquitto_passwd)
+  # and certificates (openssl); the service's unit is rated by systemd-analyze (systemd)
+  libmosquitto-dev libssl-dev mosquitto mosquitto-clients openssl systemd
 )
 
 declare -A GROUP_PACKAGES=(

@@ -10,6 +10,7 @@
 #include "tests/support/simprocess.h"
 #include "tools/sim/modulestate.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -636,7 +637,23 @@ void TestBridge::refusedConnections_data()
     const QString other = m_broker->otherCaFile();
     const QString wrong = m_broker->credentialsFile(QStringLiteral("bridge-m8"), QStringLiteral("wrong"));
     QTest::newRow("wrong CA") << QStringList {QStringLiteral("--ca"), other} << kExitProtocol
-                              << QStringLiteral("not signed by the configured CA");
+                              << QStringLiteral("the broker's certificate (localhost, issued by dvs test CA) is not "
+                                                "signed by the CA in %1")
+                                     .arg(other);
+    QTest::newRow("no --ca") << QStringList {QStringLiteral("--ca"), QString()} << kExitProtocol
+                             << QStringLiteral("is signed by none of the system's authorities: no --ca was given");
+    const QString none = m_broker->path(QStringLiteral("no-such-ca.crt"));
+    QTest::newRow("a CA file that does not exist")
+        << QStringList {QStringLiteral("--ca"), none} << kExitConfig << QStringLiteral("%1: no such CA file").arg(none);
+    QTest::newRow("a certificate for another name")
+        << QStringList {QStringLiteral("--broker"),
+               QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->wrongNamePort())}
+        << kExitProtocol << QStringLiteral("the broker's certificate is for broker.other.example, not for 127.0.0.1");
+    QTest::newRow("an expired certificate")
+        << QStringList {QStringLiteral("--broker"), QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->expiredPort())}
+        << kExitProtocol
+        << QStringLiteral("the broker's certificate (expired) expired on %1")
+               .arg(QDateTime::currentDateTimeUtc().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
     QTest::newRow("wrong password") << QStringList {QStringLiteral("--credentials"), wrong} << kExitNoPermission
                                     << QStringLiteral("refused the connection");
     QTest::newRow("plain beyond the loopback")
