@@ -243,14 +243,17 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return kExitConfig;
     }
     QSettings file(out->configFile, QSettings::IniFormat);
-    // A section named after the port ([ttyUSB0]) gives that port's bridge its
-    // own keys (its module's name, above all) over the file's common ones.
+    // A section named after the port's last part ([ttyUSB0], or
+    // [usb-FTDI_..._A12345-if00-port0] for serial/by-id/usb-FTDI_..._A12345-if00-port0)
+    // gives that port's bridge its own keys (its module's name, above all)
+    // over the file's common ones.
     const QString section =
-        parser.value(port).isEmpty() ? file.value(QStringLiteral("port")).toString() : parser.value(port);
+        QFileInfo(parser.value(port).isEmpty() ? file.value(QStringLiteral("port")).toString() : parser.value(port))
+            .fileName();
     const auto fileKey = [&](const QCommandLineOption &o) {
         const QString name = o.names().constLast();
         const QString own = section + QLatin1Char('/') + name;
-        return !section.isEmpty() && !section.contains(QLatin1Char('/')) && file.contains(own) ? own : name;
+        return !section.isEmpty() && file.contains(own) ? own : name;
     };
     const auto value = [&](const QCommandLineOption &o) {
         return parser.isSet(o) ? parser.value(o) : file.value(fileKey(o)).toString();

@@ -174,8 +174,11 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     const QString conf = dir.filePath(QStringLiteral("bridge.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=/etc/dvs/ca.crt\n"
-            "interval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
+    // A CA file named must exist.
+    const QString ca = dir.filePath(QStringLiteral("ca.crt"));
+    QFile(ca).open(QIODevice::WriteOnly);
+    f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=" + ca.toUtf8() +
+        "\ninterval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -188,7 +191,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(o.rateMs, 0);
     QCOMPARE(o.intervalMs, 500);
     QVERIFY(o.commands);
-    QCOMPARE(o.caFile, QStringLiteral("/etc/dvs/ca.crt"));
+    QCOMPARE(o.caFile, ca);
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
 
     // The port's own section.
@@ -197,6 +200,15 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(own.module, QStringLiteral("m11"));
     QVERIFY(!own.commands);
     QCOMPARE(own.site, QStringLiteral("plant1"));
+    // A port named by its adapter (serial/by-id/...) finds the section of its last part.
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("[usb-FTDI_A12345-if00-port0]\nmodule=m12\n");
+    f.close();
+    dvs::BridgeOptions byId;
+    QCOMPARE(dvs::parseBridgeCommandLine(
+                 {"dvs-bridge", "--config", conf, "--port", "serial/by-id/usb-FTDI_A12345-if00-port0"}, &byId),
+        -1);
+    QCOMPARE(byId.module, QStringLiteral("m12"));
 
     // Refused before anything runs: 64, or 78 for a missing file.
     const QStringList base {"dvs-bridge", "--config", conf, "--port", "ttyUSB0"};
