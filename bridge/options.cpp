@@ -101,6 +101,8 @@ struct Parser {
         QStringLiteral("Query nothing but the set-points; take every status frame the module sends.")};
     const QCommandLineOption commands {
         QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump).")};
+    const QCommandLineOption alarmCommands {QStringLiteral("alarm-commands"),
+        QStringLiteral("Take remote actions on the alarms (cmd/ack, cmd/shelve, cmd/reset).")};
     const QCommandLineOption insecure {
         QStringLiteral("insecure"), QStringLiteral("Allow plain mqtt:// to a broker beyond the loopback.")};
     const QCommandLineOption queue {QStringLiteral("queue"),
@@ -117,7 +119,7 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, insecure, queue, timeout, retries});
+            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, timeout, retries});
     }
 
     // The keys the configuration file may hold.
@@ -125,7 +127,7 @@ struct Parser {
     {
         QStringList keys;
         for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
-                 &journal, &rate, &interval, &listen, &commands, &insecure, &queue, &timeout, &retries})
+                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &timeout, &retries})
             keys << o->names().constLast();
         return keys;
     }
@@ -298,8 +300,10 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(error);
     if (!isTopicLevel(out->site) || !isTopicLevel(out->module))
         return usage(QStringLiteral("the site and the module must be names without '/', '+' or '#'"));
-    if (!flag(p.listen, &out->listen) || !flag(p.commands, &out->commands) || !flag(p.insecure, &out->insecure))
-        return usage(QStringLiteral("%1: listen, commands and insecure take true or false").arg(out->configFile));
+    if (!flag(p.listen, &out->listen) || !flag(p.commands, &out->commands) ||
+        !flag(p.alarmCommands, &out->alarmCommands) || !flag(p.insecure, &out->insecure))
+        return usage(QStringLiteral("%1: listen, commands, alarm-commands and insecure take true or false")
+                         .arg(out->configFile));
     if (!out->broker.tls && !out->insecure && !isLoopbackHost(out->broker.host))
         return usage(
             QStringLiteral("plain mqtt:// only to the loopback: use mqtts:// (or --insecure on a network you trust)"));

@@ -8,7 +8,7 @@
 #include "testbroker.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/simprocess.h"
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -207,6 +207,7 @@ private slots:
     void commandsAppliedOrRefused();
     void commandsOffByDefault();
     void alarmsAsTheyHappen();
+    void alarmsActedOnRemotely();
     void brokerRestartLosesNoReading();
     void overflowDropsOldestAndSaysSo();
     void deniedPublishIsLoggedAsRefused();
@@ -230,7 +231,7 @@ void TestBridge::initTestCase()
     m_broker = std::make_unique<TestBroker>(QStringList {QStringLiteral("m1"), QStringLiteral("m2"),
         QStringLiteral("m3"), QStringLiteral("m4"), QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"),
         QStringLiteral("m8"), QStringLiteral("m10"), QStringLiteral("m11"), QStringLiteral("m12"),
-        QStringLiteral("m13"), QStringLiteral("m14")});
+        QStringLiteral("m13"), QStringLiteral("m14"), QStringLiteral("m15")});
     QVERIFY2(m_broker->isReady(), qPrintable(m_broker->setupError()));
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
 }
@@ -481,6 +482,9 @@ void TestBridge::commandsOffByDefault()
     answer = op.command("m5", "query", "");
     QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 120);
     QVERIFY(!sim.output().contains(QLatin1String("set laser")));
+    answer = op.command("m5", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY(answer.value("reason").toString().contains(QLatin1String("off")));
 
     // Stopped as a service manager stops it: "offline" published, exit 0.
     bridge.process().terminate();
@@ -540,6 +544,77 @@ void TestBridge::alarmsAsTheyHappen()
                  .first()
                  .contains(QLatin1String(",raised,hi,60,")),
         qPrintable(journalRows(journal).join('\n')));
+}
+
+// An operator acknowledges and shelves from afar (the fleet page does so):
+// each action is checked, answered, journalled with the requester, and seen
+// by every subscriber on alarms and in the retained alarms/active.
+void TestBridge::alarmsActedOnRemotely()
+{
+    const QString limits = m_broker->path(QStringLiteral("limits-m11.json"));
+    {
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60}}})");
+    }
+    const QString journal = m_broker->path(QStringLiteral("journal-m11"));
+    SimProcess sim({QStringLiteral("--ramp"), QStringLiteral("laser_temperature_C:55:65:2")});
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), sim.device(),
+        {QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal, QStringLiteral("--alarm-commands")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    const auto activeState = [&] {
+        const QJsonArray alarms = json(op.last(topic("m11", "alarms/active"))).value("alarms").toArray();
+        return alarms.isEmpty() ? QString() : alarms.first().toObject().value("state").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(activeState(), QStringLiteral("active_unacknowledged"), 30000);
+
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *result;
+        const char *reasonHas;
+    } refusals[] = {
+        {"ack", R"({"alarm":"laser_temp"})", "refused", "key"},
+        {"ack", R"({"alarm":"laser_temperature_C","by":"x"})", "refused", "unknown field"},
+        {"shelve", R"({"alarm":"laser_temperature_C","seconds":28801})", "refused", "28800"},
+        {"shelve", R"({"alarm":"laser_temperature_C"})", "refused", "seconds"},
+        {"reset", R"({"alarm":"laser_temperature_C"})", "refused", "latched"},
+    };
+    for (const auto &c : refusals) {
+        const QJsonObject answer = op.command("m11", QLatin1String(c.name), c.payload);
+        QCOMPARE(answer.value("result").toString(), QLatin1String(c.result));
+        QVERIFY2(answer.value("reason").toString().contains(QLatin1String(c.reasonHas)),
+            qPrintable(answer.value("reason").toString()));
+    }
+    QCOMPARE(activeState(), QStringLiteral("active_unacknowledged"));
+
+    QJsonObject answer = op.command("m11", "ack", R"({"alarm":"laser_temperature_C"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_COMPARE(activeState(), QStringLiteral("active_acknowledged"));
+    const auto events = [&] {
+        QStringList e;
+        for (const dvs::MqttMessage &m : op.on(topic("m11", "alarms")))
+            e << json(m.payload).value("event").toString();
+        return e;
+    };
+    QTRY_VERIFY(events().contains(QStringLiteral("acknowledged")));
+    answer = op.command("m11", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("reason").toString(), QStringLiteral("nothing to acknowledge"));
+
+    answer = op.command("m11", "shelve", R"({"alarm":"all","seconds":3600})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_VERIFY(events().contains(QStringLiteral("shelved")));
+
+    // The journal names the requester beside each transition it caused.
+    const auto byOperator = [&](const QString &event) {
+        return journalRows(journal).filter(QStringLiteral(",%1,").arg(event)).filter(QRegularExpression(",operator$"));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("acknowledged")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("shelved")).size(), 1, 10000);
+    QVERIFY2(bridge.output().contains(QLatin1String("command from operator: ack laser_temperature_C: applied")),
+        qPrintable(bridge.output()));
 }
 
 // The broker stops for 20 s (SIGTERM, as a service manager stops it) and
@@ -760,25 +835,25 @@ void TestBridge::chatteringAlarmsKeepReadingsFlowing()
             "\": {\"hi\": " + QByteArray::number((low[size_t(f)] + high[size_t(f)]) / 2, 'g', 10) + '}';
     }
     limitsJson += "}}";
-    const QString limits = m_broker->path(QStringLiteral("limits-m11.json"));
+    const QString limits = m_broker->path(QStringLiteral("limits-m15.json"));
     {
         QFile file(limits);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(limitsJson);
     }
-    const QString journal = m_broker->path(QStringLiteral("journal-m11"));
+    const QString journal = m_broker->path(QStringLiteral("journal-m15"));
 
     PtyModule module;
     QVERIFY(module.isOpen());
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(viewer.waitConnected());
     // A small queue, so that transitions are dropped while the broker is connected.
-    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), module.devicePath(),
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m15"), module.devicePath(),
         {QStringLiteral("--listen"), QStringLiteral("--rate"), QStringLiteral("0.5"), QStringLiteral("--queue"),
             QStringLiteral("40"), QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
     QCOMPARE(module.readExactly(dvs::kCommandFrameLength, 20000), dvs::commandFrame(dvs::kParameterQuery));
     // The flood starts once the bridge is connected (meta is published then).
-    QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m11", "meta")).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m15", "meta")).isEmpty(), 20000);
     module.writeNow(state.parameterFrame());
 
     constexpr int kFrames = 1200;
@@ -794,30 +869,30 @@ void TestBridge::chatteringAlarmsKeepReadingsFlowing()
 
     const auto covered = [&] {
         int frames = 0;
-        for (const auto &m : viewer.on(topic("m11", "readings")))
+        for (const auto &m : viewer.on(topic("m15", "readings")))
             frames += json(m.payload).value("frames").toInt();
         return frames;
     };
     QTRY_COMPARE_WITH_TIMEOUT(covered(), kFrames, 90000);
     qint64 sequence = 0;
-    for (const auto &m : viewer.on(topic("m11", "readings")))
+    for (const auto &m : viewer.on(topic("m15", "readings")))
         QCOMPARE(json(m.payload).value("sequence").toInt(), ++sequence);
 
     // Stopped: what still waited is counted too.
     bridge.kill(SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m11", "status")), QByteArray("offline"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m15", "status")), QByteArray("offline"), 20000);
     const int transitions = transitionRows(journal);
     QVERIFY2(transitions >= kFrames * dvs::kStatusFieldCount / 2, qPrintable(QString::number(transitions)));
     qint64 droppedTransitions = 0, droppedReadings = 0;
-    for (const auto &m : viewer.on(topic("m11", "dropped"))) {
+    for (const auto &m : viewer.on(topic("m15", "dropped"))) {
         droppedTransitions += json(m.payload).value("alarms").toInt();
         droppedReadings += json(m.payload).value("dropped").toInt();
     }
-    const int arrived = viewer.on(topic("m11", "alarms")).size();
+    const int arrived = viewer.on(topic("m15", "alarms")).size();
     QVERIFY2(droppedTransitions > 0, "a queue of 40 cannot hold this chatter");
     QCOMPARE(droppedReadings, 0);
     QCOMPARE(arrived + droppedTransitions, qint64(transitions));
-    const int snapshots = viewer.on(topic("m11", "alarms/active")).size();
+    const int snapshots = viewer.on(topic("m15", "alarms/active")).size();
     QVERIFY2(snapshots * 20 < transitions,
         qPrintable(QStringLiteral("%1 snapshots for %2 transitions").arg(snapshots).arg(transitions)));
     QVERIFY2(bridge.output().contains(QLatin1String("alarm transitions come faster than the broker takes them")),
