@@ -219,6 +219,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--module", "a/b"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--site", "#"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--rate", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--interval", "nan"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
     // What waits is held in memory: bounded.
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000000"}, &o), 64);
