@@ -32,9 +32,10 @@ PACKAGES=(
   ser2net
   # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
   graphviz
-  # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
-  # file (mosquitto_passwd) and certificates (openssl)
-  libmosquitto-dev mosquitto mosquitto-clients openssl
+  # dvs-bridge: Debian's MQTT client library, OpenSSL to tell why a broker's certificate
+  # does not verify; its tests start a real broker with a password file (mosquitto_passwd)
+  # and certificates (openssl); the service's unit is rated by systemd-analyze (systemd)
+  libmosquitto-dev libssl-dev mosquitto mosquitto-clients openssl systemd
   # the fleet page's logic is tested under Node's own test runner
   nodejs
 )
