@@ -25,7 +25,8 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error);
 QByteArray limitsToJson(const AlarmLimits &limits);
 
 // Reads a file. A missing file is an error only when mustExist (a file the
-// operator named); otherwise it means that nothing is limited.
+// operator named); otherwise it means that nothing is limited. Anything but
+// a regular file of at most a megabyte is refused.
 bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QString *error);
 // Checks the limits, then replaces the file through QSaveFile: a crash or a
 // full disk while saving leaves the old file whole. Creates the folder.

@@ -1,6 +1,7 @@
 #include "bridge/options.h"
 
 #include "bridge/exitstatus.h"
+#include "device/regularfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -202,6 +203,11 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     if (configInfo.exists() && !configInfo.isReadable()) {
         print(stderr, QStringLiteral("dvs-bridge: %1: cannot read the configuration file\n").arg(out->configFile));
         return kExitNoPermission;
+    }
+    QString configProblem;
+    if (configInfo.exists() && !isRegularFile(out->configFile, 1 << 20, &configProblem)) {
+        print(stderr, QStringLiteral("dvs-bridge: %1: %2\n").arg(out->configFile, configProblem));
+        return kExitConfig;
     }
     QSettings file(out->configFile, QSettings::IniFormat);
     // A section named after the port ([ttyUSB0]) gives that port's bridge its
