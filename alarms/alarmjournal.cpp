@@ -1,6 +1,7 @@
 #include "alarms/alarmjournal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -11,7 +12,9 @@
 #include "device/readingtable.h"
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,7 +30,33 @@ QByteArray number(double value, int decimals = -1)
 {
     if (std::isnan(value))
         return {};
-    return decimals < 0 ? displayNumber(value).toLatin1() : QByteArray::number(value, 'f', decimals);
+    return decimals < 0 ? plainNumber(value).toLatin1() : QByteArray::number(value, 'f', decimals);
+}
+
+// QDir::mkpath() tells only that it failed; the operator needs to know why
+// (a read-only folder, a full disk), and the file's open would then say only
+// that the folder is missing.
+bool makeFolder(const QString &folder, QString *error)
+{
+    if (QDir().mkpath(folder))
+        return true;
+#ifdef Q_OS_UNIX
+    QString path;
+    for (const QString &part : QDir::cleanPath(QDir().absoluteFilePath(folder)).split(QLatin1Char('/'))) {
+        path += part + QLatin1Char('/');
+        if (part.isEmpty() || QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) {
+            *error = QStringLiteral("cannot create the folder %1: %2")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(path)), qt_error_string(errno));
+            return false;
+        }
+    }
+#endif
+    if (QFileInfo(folder).isDir())
+        return true;
+    *error = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+    return false;
 }
 
 } // namespace
@@ -89,7 +118,9 @@ QByteArray AlarmJournal::row(const AlarmTransition &t)
     line += ',';
     line += number(t.limit);
     line += ',';
-    line += number(t.value, reading ? kReadings[t.alarm].decimals : 1);
+    const bool chatter = isChatterEvent(t.event);
+    // A chattering alarm's row counts its changes of the minute instead of a value.
+    line += chatter ? QByteArray::number(t.changes) : number(t.value, reading ? kReadings[t.alarm].decimals : 1);
     line += ',';
     if (t.alarm >= 0)
         line += stateName(t.state);
@@ -119,11 +150,29 @@ void AlarmJournal::append(const QDateTime &time, const QByteArray &row)
         m_bufferedRows = 0;
     }
     m_bufferDay = day;
-    if (m_buffer.size() + row.size() > kMaxBufferBytes) {
+    if (day != m_sizedDay) {
+        m_sizedDay = day;
+        const QFileInfo file(pathFor(day));
+        m_dayBytes = file.exists() ? file.size() : headerRow().size() + qstrlen(kByteOrderMark);
+        m_dayFull = false;
+    }
+    if (m_dayFull)
+        return;
+    QByteArray taken = row;
+    // The notice row takes less than this: it always fits.
+    const qint64 noticeRoom = 256;
+    if (m_dayBytes + row.size() + noticeRoom > m_maxDayBytes) {
+        m_dayFull = true;
+        taken = isoTime(time, IsoZone::Offset).toLatin1() + ",journal,,journal_full,," +
+            QByteArray::number(m_maxDayBytes) + ",,," + csvField(systemUser().left(64)) + "\r\n";
+        emit full(pathFor(day), m_maxDayBytes);
+    }
+    m_dayBytes += taken.size();
+    if (m_buffer.size() + taken.size() > kMaxBufferBytes) {
         m_buffer.clear();
         m_bufferedRows = 0;
     }
-    m_buffer += row;
+    m_buffer += taken;
     ++m_bufferedRows;
     ++m_rows;
     if (!m_flushTimer.isActive())
@@ -157,8 +206,9 @@ bool AlarmJournal::openFor(const QDate &day)
         return true;
     m_file.close();
     m_day = day;
-    QDir().mkpath(m_folder);
     m_file.setFileName(pathFor(day));
+    if (!makeFolder(m_folder, &m_error))
+        return false;
     // Unbuffered: every write reaches the OS, and its error comes back at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "device/readingtable.h"
+#include "device/regularfile.h"
 
 namespace dvs {
 
@@ -21,6 +22,9 @@ namespace {
 const QString kVersion = QStringLiteral("version");
 const QString kReadingsKey = QStringLiteral("readings");
 const char *const kLimitNames[] = {"lolo", "lo", "hi", "hihi"};
+
+// Nineteen readings' limits take a few kilobytes; more is no limits file.
+const qint64 kMaxLimitsFileBytes = 1 << 20;
 
 std::optional<double> ReadingLimits::*const kLimitMembers[] = {
     &ReadingLimits::lolo, &ReadingLimits::lo, &ReadingLimits::hi, &ReadingLimits::hihi};
@@ -77,7 +81,7 @@ const ReadingInfo *readingByKey(const QString &key)
     return nullptr;
 }
 
-bool readReading(const QJsonValue &value, const QString &where, ReadingLimits *out, QString *error)
+bool readReading(const QJsonValue &value, StatusField reading, const QString &where, ReadingLimits *out, QString *error)
 {
     if (!value.isObject()) {
         *error = QStringLiteral("%1: an object of limits is needed, not %2").arg(where, typeName(value));
@@ -121,7 +125,7 @@ bool readReading(const QJsonValue &value, const QString &where, ReadingLimits *o
             return false;
         }
     }
-    const QString problem = limitsProblem(limits, where);
+    const QString problem = limitsProblem(limits, reading, where);
     if (!problem.isEmpty()) {
         *error = problem;
         return false;
@@ -197,7 +201,7 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
             *error = QStringLiteral("%1: unknown reading (the keys are those of dvs-ctl status --json)").arg(where);
             return false;
         }
-        if (!readReading(it.value(), where, &limits[size_t(info->field)], error))
+        if (!readReading(it.value(), info->field, where, &limits[size_t(info->field)], error))
             return false;
     }
     *out = limits;
@@ -227,17 +231,17 @@ QByteArray limitsToJson(const AlarmLimits &limits)
 
 bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QString *error)
 {
-    QFile file(path);
-    if (!mustExist && !file.exists()) {
+    if (!mustExist && !QFileInfo::exists(path)) {
         *out = AlarmLimits {};
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
+    QByteArray text;
+    QString problem;
+    if (!readRegularFile(path, kMaxLimitsFileBytes, &text, &problem)) {
+        *error = QStringLiteral("%1: cannot read: %2").arg(path, problem);
         return false;
     }
-    QString problem;
-    if (!parseLimits(file.readAll(), out, &problem)) {
+    if (!parseLimits(text, out, &problem)) {
         *error = QStringLiteral("%1: %2").arg(path, problem);
         return false;
     }
@@ -247,7 +251,7 @@ bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QStri
 bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error)
 {
     for (const ReadingInfo &info : kReadings) {
-        const QString problem = limitsProblem(limits[size_t(info.field)], QLatin1String(info.key));
+        const QString problem = limitsProblem(limits[size_t(info.field)], info.field, QLatin1String(info.key));
         if (!problem.isEmpty()) {
             *error = problem;
             return false;
