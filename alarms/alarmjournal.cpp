@@ -12,9 +12,7 @@
 #include "device/readingtable.h"
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,32 +29,6 @@ QByteArray number(double value, int decimals = -1)
     if (std::isnan(value))
         return {};
     return decimals < 0 ? plainNumber(value).toLatin1() : QByteArray::number(value, 'f', decimals);
-}
-
-// QDir::mkpath() tells only that it failed; the operator needs to know why
-// (a read-only folder, a full disk), and the file's open would then say only
-// that the folder is missing.
-bool makeFolder(const QString &folder, QString *error)
-{
-    if (QDir().mkpath(folder))
-        return true;
-#ifdef Q_OS_UNIX
-    QString path;
-    for (const QString &part : QDir::cleanPath(QDir().absoluteFilePath(folder)).split(QLatin1Char('/'))) {
-        path += part + QLatin1Char('/');
-        if (part.isEmpty() || QFileInfo(path).isDir())
-            continue;
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) {
-            *error = QStringLiteral("cannot create the folder %1: %2")
-                         .arg(QDir::toNativeSeparators(QDir::cleanPath(path)), qt_error_string(errno));
-            return false;
-        }
-    }
-#endif
-    if (QFileInfo(folder).isDir())
-        return true;
-    *error = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
-    return false;
 }
 
 } // namespace
@@ -207,8 +179,11 @@ bool AlarmJournal::openFor(const QDate &day)
     m_file.close();
     m_day = day;
     m_file.setFileName(pathFor(day));
-    if (!makeFolder(m_folder, &m_error))
+    QString reason;
+    if (!makeFolder(m_folder, &reason)) {
+        m_error = QStringLiteral("cannot create the folder %1: %2").arg(QDir::toNativeSeparators(m_folder), reason);
         return false;
+    }
     // Unbuffered: every write reaches the OS, and its error comes back at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "device/filesync.h"
 #include "device/readingtable.h"
 #include "device/regularfile.h"
 
@@ -248,8 +249,15 @@ bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QStri
     return true;
 }
 
-bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error)
+bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error, QString *reason)
 {
+    QString systemReason;
+    const auto fail = [&](const QString &what) {
+        *error = QStringLiteral("%1: %2: %3").arg(path, what, systemReason);
+        if (reason)
+            *reason = systemReason;
+        return false;
+    };
     for (const ReadingInfo &info : kReadings) {
         const QString problem = limitsProblem(limits[size_t(info.field)], info.field, QLatin1String(info.key));
         if (!problem.isEmpty()) {
@@ -258,23 +266,21 @@ bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *er
         }
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("%1: cannot create the folder").arg(folder);
-        return false;
-    }
+    if (!makeFolder(folder, &systemReason))
+        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
     QSaveFile file(path);
     const QByteArray json = limitsToJson(limits);
     // QSaveFile's buffer meets a full medium only when flushed, and Qt 5's
     // commit() does not look at that error: it would put a cut file in
     // place. The flush is checked here, and a failed one cancels the save.
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush()) {
-        *error = QStringLiteral("%1: cannot save: %2").arg(path, file.errorString());
+        systemReason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(QStringLiteral("cannot save"));
     }
     if (!file.commit()) {
-        *error = QStringLiteral("%1: cannot save: %2").arg(path, file.errorString());
-        return false;
+        systemReason = file.errorString();
+        return fail(QStringLiteral("cannot save"));
     }
     return true;
 }

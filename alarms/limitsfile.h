@@ -30,6 +30,8 @@ QByteArray limitsToJson(const AlarmLimits &limits);
 bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QString *error);
 // Checks the limits, then replaces the file through QSaveFile: a crash or a
 // full disk while saving leaves the old file whole. Creates the folder.
-bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error);
+// *reason, when given, gets the system's reason of a failed save alone
+// ("No space left on device"), for a window to put after its own words.
+bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error, QString *reason = nullptr);
 
 } // namespace dvs

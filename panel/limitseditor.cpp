@@ -223,9 +223,10 @@ void LimitsEditor::save()
     dvs::AlarmLimits limits {};
     if (!readTable(&limits))
         return;
-    QString error;
-    if (!dvs::writeLimitsFile(m_path, limits, &error)) {
-        showProblem(tr("无法保存：%1").arg(error));
+    QString error, reason;
+    if (!dvs::writeLimitsFile(m_path, limits, &error, &reason)) {
+        showProblem(reason.isEmpty() ? tr("无法保存：%1").arg(error)
+                                     : tr("无法保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason));
         return;
     }
     showProblem(QString());

@@ -242,7 +242,7 @@ void TestAlarmJournal::folderThatCannotBeMadeSaysWhy()
     journal.flush();
     QCOMPARE(failed.count(), 1);
     const QString said = failed.at(0).at(0).toString();
-    QVERIFY2(said.contains(QLatin1String("cannot create the folder /sys/dvs-journal-test: ")), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("cannot create the folder /sys/dvs-journal-test/journal: ")), qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("No such file")), qPrintable(said));
 }
 

@@ -111,6 +111,7 @@ private slots:
     void editorSavesAtomicallyAndHandsOn();
     void chatteringIsMarkedInLabelAndList();
     void editorWarnsOfLimitsThatWillChatter();
+    void editorSaysWhySavingFailed();
 };
 
 void TestAlarmWidgets::labelsAndButtonFollowTheStates()
@@ -306,6 +307,20 @@ void TestAlarmWidgets::editorWarnsOfLimitsThatWillChatter()
     QCOMPARE(editor.warning(), QString());
     editor.table()->item(kRamanPower, dvs::LimitsEditor::Deadband)->setText(QString());
     QVERIFY2(editor.warning().contains(QStringLiteral("拉曼功率")), qPrintable(editor.warning()));
+}
+
+// A folder the limits cannot go to (sysfs takes no new folder, even from
+// root): the editor says so in its own words, then the system's reason.
+void TestAlarmWidgets::editorSaysWhySavingFailed()
+{
+    const QString path = QStringLiteral("/sys/dvs-limits-test/limits.json");
+    dvs::AlarmLimits limits {};
+    limits[size_t(kLaserTemperature)].hi = 60;
+    dvs::LimitsEditor editor(limits, path);
+    editor.save();
+    const QString problem = editor.problem();
+    QVERIFY2(problem.startsWith(QStringLiteral("无法保存到 %1：").arg(path)), qPrintable(problem));
+    QVERIFY2(!problem.contains(QLatin1String("cannot")), qPrintable(problem));
 }
 
 void TestAlarmWidgets::editorRefuses_data()
