@@ -10,6 +10,8 @@
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/, tools/bench-ctl.sh and tools/bench-capture.sh
+#     browser  the fleet page in headless Chromium through Selenium
+#              (tools/test-browser.sh, bench/fleet-page/)
 set -euo pipefail
 
 PACKAGES=(
@@ -28,9 +30,13 @@ PACKAGES=(
   xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
+  # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
+  graphviz
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
   # file (mosquitto_passwd) and certificates (openssl)
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  # the fleet page's logic is tested under Node's own test runner
+  nodejs
 )
 
 declare -A GROUP_PACKAGES=(
@@ -38,6 +44,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine time"
+  [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then

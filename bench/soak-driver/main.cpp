@@ -31,6 +31,7 @@
 #include "alarms/alarmjournal.h"
 #include "app/session.h"
 #include "chart/trendwindow.h"
+#include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
@@ -150,6 +151,7 @@ int main(int argc, char *argv[])
     }
     dvs::PanelParts parts = session.panelParts();
     parts.choosePath = [&recordPath](QWidget *, const QString &) { return recordPath; };
+    dvs::applyPanelLook();
     Widget window(parts);
     window.show();
     if (chatterLimit >= 0)
