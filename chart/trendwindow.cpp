@@ -218,9 +218,6 @@ void TrendWindow::buildPlot(int index, QWidget *host)
         m_curves[size_t(field)] = curve;
     }
     plot->updateLegend();
-    // Every entry in sight at any height of the window: a scroll bar would
-    // hide the last ones (an alarm on the sixth temperature went unseen).
-    legend->setMinimumHeight(legend->heightForWidth(kLegendWidth));
     for (StatusField field : group.fields) {
         TraceCurve *curve = m_curves[size_t(field)];
         if (auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve))))

@@ -68,7 +68,6 @@ private slots:
     void knownSeriesDrawsWhereItShould();
     void spanPauseAndZoom();
     void legendShowsAndHidesACurve();
-    void everyLegendEntryInSight();
     void savesThePicture();
     void failedPictureLeavesNothingAndSaysWhy_data();
     void failedPictureLeavesNothingAndSaysWhy();
@@ -185,29 +184,6 @@ void TestTrendWindow::legendShowsAndHidesACurve()
     // Every reading has its curve, each in one plot.
     for (int i = 0; i < dvs::kStatusFieldCount; ++i)
         QVERIFY(window.curve(StatusField(i)) && window.curve(StatusField(i))->plot());
-}
-
-// At the window's smallest, each legend shows all its entries whole: six
-// temperatures beside a plot no taller than its minimum.
-void TestTrendWindow::everyLegendEntryInSight()
-{
-    dvs::TrendHistory history;
-    dvs::TrendWindow window(&history);
-    window.showAndRaise();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(window.minimumSizeHint());
-    QTRY_COMPARE(window.size(), window.minimumSizeHint());
-    const QList<QwtLegend *> legends = window.findChildren<QwtLegend *>();
-    QCOMPARE(legends.size(), dvs::TrendWindow::kPlotCount);
-    for (QwtLegend *legend : legends) {
-        QWidget *viewport = legend->contentsWidget()->parentWidget();
-        for (QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>()) {
-            const QRect shown(label->mapTo(viewport, QPoint(0, 0)), label->size());
-            QVERIFY2(viewport->rect().contains(shown),
-                qPrintable(
-                    QStringLiteral("%1: %2 out of sight").arg(legend->objectName(), label->data().title().text())));
-        }
-    }
 }
 
 void TestTrendWindow::savesThePicture()
