@@ -105,6 +105,12 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
     connect(m_alarms, &AlarmEngine::transition, this, &Bridge::onAlarmTransition);
     connect(m_journal, &AlarmJournal::failed, this,
         [](const QString &reason) { qWarning().noquote() << QStringLiteral("the journal: %1").arg(reason); });
+    connect(m_journal, &AlarmJournal::full, this, [](const QString &path, qint64 maxBytes) {
+        qWarning().noquote() << QStringLiteral("the journal: %1 reached the day's bound of %2 bytes; "
+                                               "the day's further rows are dropped")
+                                    .arg(path)
+                                    .arg(maxBytes);
+    });
 
     connect(m_module, &ModuleLink::statusReceived, this, &Bridge::onStatus);
     connect(m_module, &ModuleLink::setPointsReceived, this, &Bridge::onSetPoints);

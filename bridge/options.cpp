@@ -2,6 +2,7 @@
 
 #include "bridge/exitstatus.h"
 #include "console/programoptions.h"
+#include "device/regularfile.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -151,6 +152,13 @@ int checkConfigFile(const Parser &p, BridgeOptions *out)
     if (info.exists() && !info.isReadable()) {
         printText(stderr, QStringLiteral("dvs-bridge: %1: cannot read the configuration file\n").arg(out->configFile));
         return kExitNoPermission;
+    }
+    // /dev/null is the usual way to say "no configuration file" and reads empty.
+    QString configProblem;
+    if (info.exists() && info.canonicalFilePath() != QLatin1String("/dev/null") &&
+        !isRegularFile(out->configFile, 1 << 20, &configProblem)) {
+        printText(stderr, QStringLiteral("dvs-bridge: %1: %2\n").arg(out->configFile, configProblem));
+        return kExitConfig;
     }
     const QStringList known = p.fileKeys();
     if (const QString unknown = unknownIniKey(out->configFile, known); !unknown.isEmpty()) {

@@ -354,7 +354,9 @@ void ModuleClient::onTimeout()
     }
     const QString name =
         m_pending == Query::Status ? QStringLiteral("the status query") : QStringLiteral("the parameter query");
-    const QString tries = QStringLiteral("%1 tries, %2 s each").arg(m_attempts).arg(seconds(m_policy.timeoutMs));
+    const QString tries = m_attempts == 1
+        ? QStringLiteral("1 try, %1 s").arg(seconds(m_policy.timeoutMs))
+        : QStringLiteral("%1 tries, %2 s each").arg(m_attempts).arg(seconds(m_policy.timeoutMs));
     m_pending = Query::None;
     onQueryFailed(m_misfit.isEmpty()
             ? failure(Failure::NoAnswer, QStringLiteral("no answer to %1 (%2)").arg(name, tries))

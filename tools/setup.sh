@@ -9,7 +9,7 @@
 #              (tools/package-check.sh, tools/windows-check.sh)
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
-#     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     bench    the Google Benchmark programs in bench/, tools/bench-ctl.sh and tools/bench-capture.sh
 #     browser  the fleet page in headless Chromium through Selenium
 #              (tools/test-browser.sh, bench/fleet-page/)
 set -euo pipefail
@@ -44,7 +44,7 @@ declare -A GROUP_PACKAGES=(
   [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
-  [bench]="libbenchmark-dev hyperfine"
+  [bench]="libbenchmark-dev hyperfine time"
   [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
 )
 for group in "$@"; do

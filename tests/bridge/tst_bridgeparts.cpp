@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestBridgeParts : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ private slots:
     void logTextEscaped_data();
     void logTextEscaped();
     void readingsWrittenShortest();
+    void fifoInPlaceOfAFileIsRefused();
 };
 
 void TestBridgeParts::duplicateKeys_data()
@@ -271,6 +274,21 @@ void TestBridgeParts::credentialsFiles()
     } else {
         QVERIFY(reason.contains(path));
     }
+}
+
+// A FIFO as the credentials or the configuration file: refused at once
+// instead of waiting for a writer that never comes.
+void TestBridgeParts::fifoInPlaceOfAFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    dvs::Credentials c;
+    QString reason;
+    QVERIFY(dvs::readCredentials(fifo, &c, &reason) != 0);
+    QVERIFY2(reason.contains(fifo) && reason.contains(QLatin1String("not a regular file")), qPrintable(reason));
+    dvs::BridgeOptions o;
+    QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", fifo, "--port", "ttyUSB0"}, &o), 78);
 }
 
 QTEST_MAIN(TestBridgeParts)
