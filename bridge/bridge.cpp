@@ -3,6 +3,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmjournal.h"
 #include "alarms/alarmjson.h"
+#include "bridge/bridgemetrics.h"
 #include "bridge/commandrequest.h"
 #include "bridge/exitstatus.h"
 #include "bridge/modulelink.h"
@@ -109,6 +110,21 @@ void Bridge::gatherWrites(WakeupPacer *pacer)
 {
     connect(pacer, &WakeupPacer::aboutToPause, this, [this] { m_client->holdWrites(false); });
     connect(pacer, &WakeupPacer::resumed, this, [this] { m_client->holdWrites(true); });
+}
+
+void Bridge::exportMetrics(BridgeMetrics *metrics)
+{
+    m_metrics = metrics;
+    metrics->watchAlarms(m_alarms);
+    connect(m_module, &ModuleLink::statusReceived, metrics, &BridgeMetrics::addStatus);
+    connect(m_module, &ModuleLink::setPointsReceived, metrics, &BridgeMetrics::setSetPoints);
+    connect(m_module, &ModuleLink::answering, metrics, [metrics] { metrics->setModuleOnline(true); });
+    connect(m_module, &ModuleLink::silent, metrics, [metrics] { metrics->setModuleOnline(false); });
+    connect(m_client, &MqttClient::connected, metrics, [metrics] { metrics->setBrokerConnected(true); });
+    connect(m_client, &MqttClient::disconnected, metrics, [metrics] { metrics->setBrokerConnected(false); });
+    connect(m_client, &MqttClient::published, metrics, [metrics](int, int rc) { metrics->countPublished(rc); });
+    connect(m_queue, &OutgoingQueue::overflowed, metrics,
+        [this, metrics] { metrics->setDroppedTotal(m_queue->droppedTotal()); });
 }
 
 void Bridge::start()
@@ -315,6 +331,8 @@ void Bridge::record(
                              .arg(user, what, result,
                                  reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
     m_journal->recordCommand(user, what, reason.isEmpty() ? result : QStringLiteral("%1: %2").arg(result, reason));
+    if (m_metrics)
+        m_metrics->countCommand(result);
     if (result == QLatin1String("refused"))
         reply(request, result, what, reason);
 }

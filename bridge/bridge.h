@@ -18,6 +18,7 @@
 namespace dvs {
 
 class AlarmEngine;
+class BridgeMetrics;
 class AlarmJournal;
 struct AlarmTransition;
 class ModuleLink;
@@ -37,6 +38,9 @@ public:
     // What the client writes during a pass of the pacer leaves together when
     // the pass ends.
     void gatherWrites(WakeupPacer *pacer);
+    // Feeds the metrics from the module link, the alarms, the client and the
+    // queue, and counts the remote commands by result.
+    void exportMetrics(BridgeMetrics *metrics);
     // Publishes "offline", waits briefly for the broker to take it, then
     // disconnects and emits finished(0).
     void stop();
@@ -80,6 +84,7 @@ private:
     QString m_lastDisconnectReason;
     int m_offlineMessageId = -1;
     bool m_stopping = false;
+    BridgeMetrics *m_metrics = nullptr;
 };
 
 } // namespace dvs

@@ -3,8 +3,10 @@
 // readings and state and carrying out the remote commands it is allowed to.
 #include "alarms/limitsfile.h"
 #include "bridge/bridge.h"
+#include "bridge/bridgemetrics.h"
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
+#include "bridge/metricsserver.h"
 #include "bridge/options.h"
 #include "console/wakeuppacer.h"
 #include "console/stopsignals.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -47,6 +50,22 @@ int main(int argc, char *argv[])
     }
 
     dvs::Bridge bridge(options, credentials, limits);
+    std::unique_ptr<dvs::BridgeMetrics> metrics;
+    std::unique_ptr<dvs::MetricsServer> metricsServer;
+    if (!options.metrics.isEmpty()) {
+        QHostAddress address;
+        quint16 port = 0;
+        QString reason;
+        dvs::parseListenAddress(options.metrics, &address, &port, &reason); // checked with the options
+        metrics = std::make_unique<dvs::BridgeMetrics>(options.site, options.module, app.applicationVersion());
+        bridge.exportMetrics(metrics.get());
+        metricsServer = std::make_unique<dvs::MetricsServer>([m = metrics.get()] { return m->exposition(); });
+        if (!metricsServer->listen(address, port)) {
+            std::fprintf(stderr, "dvs-bridge: metrics on %s: %s\n", qPrintable(options.metrics),
+                qPrintable(metricsServer->errorString()));
+            return dvs::kExitUnavailable;
+        }
+    }
     dvs::StopSignals stopSignals;
     QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &bridge, &dvs::Bridge::stop);
     QObject::connect(&bridge, &dvs::Bridge::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "bridge/options.h"
 
 #include "bridge/exitstatus.h"
+#include "bridge/metricsserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,11 +35,15 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "to --queue readings messages, sent in order once it is back (the oldest\n"
                             "are dropped beyond that, and their number published on .../dropped).\n"
                             "\n"
+                            "With --metrics the bridge serves its readings, alarms and counters to\n"
+                            "Prometheus at http://ADDRESS:PORT/metrics (docs/metrics.md).\n"
+                            "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
                             "certificate is not signed by the CA; 77 the broker refused the user name,\n"
                             "the password or the client certificate, or a file cannot be read; 78 a\n"
                             "configuration file is missing or readable by others, or the limits file\n"
-                            "cannot be read or makes no sense.\n"
+                            "cannot be read or makes no sense; 69 the metrics' address cannot be\n"
+                            "listened on.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
@@ -175,8 +180,12 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S"));
     const QCommandLineOption retries(
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N"));
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+        QStringLiteral("Serve Prometheus metrics on http://ADDRESS:PORT/metrics; PORT alone listens on "
+                       "127.0.0.1 (default: none)."),
+        QStringLiteral("[ADDRESS:]PORT"));
     parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
-        rate, interval, listen, commands, insecure, queue, timeout, retries});
+        rate, interval, listen, commands, insecure, queue, timeout, retries, metrics});
 
     if (!parser.parse(arguments))
         return usage(parser.errorText());
@@ -274,6 +283,11 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         if (!ok || out->retries < 0 || out->retries > 100)
             return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
     }
+    out->metrics = value(metrics);
+    QHostAddress metricsAddress;
+    quint16 metricsPort = 0;
+    if (!out->metrics.isEmpty() && !parseListenAddress(out->metrics, &metricsAddress, &metricsPort, &error))
+        return usage(error);
     return -1;
 }
 

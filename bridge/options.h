@@ -34,6 +34,7 @@ struct BridgeOptions {
     int queueLimit = 3600;
     int timeoutMs = 1000;
     int retries = 2;
+    QString metrics; // empty: no metrics; else where /metrics listens ("9464", "ADDRESS:PORT")
 
     QString topicBase() const { return QStringLiteral("dvs/%1/%2/").arg(site, module); }
 };

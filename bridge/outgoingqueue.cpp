@@ -29,6 +29,7 @@ void OutgoingQueue::enqueue(const QString &topic, const QByteArray &payload)
         it = m_items.erase(it);
         --over;
         ++m_dropped;
+        ++m_droppedTotal;
         droppedAny = true;
     }
     if (droppedAny)

@@ -35,6 +35,7 @@ public:
     // Dropped since the last takeDropped().
     qint64 dropped() const { return m_dropped; }
     qint64 takeDropped();
+    qint64 droppedTotal() const { return m_droppedTotal; } // since the start
 
 signals:
     // The broker refused a message (reason code >= 128); it is not sent again.
@@ -57,6 +58,7 @@ private:
     std::deque<Item> m_items;
     int m_inFlight = 0;
     qint64 m_dropped = 0;
+    qint64 m_droppedTotal = 0;
 };
 
 } // namespace dvs
