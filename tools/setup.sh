@@ -10,6 +10,7 @@
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     prometheus  Prometheus, promtool and amtool for tools/test-prometheus.sh
 set -euo pipefail
 
 PACKAGES=(
@@ -38,6 +39,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine"
+  [prometheus]="prometheus prometheus-alertmanager curl"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then
