@@ -38,7 +38,7 @@ declare -A GROUP_PACKAGES=(
   [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
-  [bench]="libbenchmark-dev hyperfine"
+  [bench]="libbenchmark-dev hyperfine bc curl"
   [prometheus]="prometheus prometheus-alertmanager curl"
 )
 for group in "$@"; do
