@@ -74,6 +74,8 @@ void MetricsServer::onNewConnection()
         }
         // Qt stops reading from the socket once this much waits unread.
         socket->setReadBufferSize(kMaxRequestBytes);
+        // The answer leaves whole at once, not its last segment after the peer's delayed ACK.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] {
@@ -117,6 +119,8 @@ void MetricsServer::answer(QTcpSocket *socket, const QByteArray &status, const Q
         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     response += body;
     socket->write(response);
+    // Into the kernel now rather than on the loop's next pass.
+    socket->flush();
     // Closes once written; the connection's time limit ends a client that never reads.
     socket->disconnectFromHost();
 }

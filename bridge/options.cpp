@@ -181,9 +181,9 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     const QCommandLineOption retries(
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N"));
     const QCommandLineOption metrics(QStringLiteral("metrics"),
-        QStringLiteral("Serve Prometheus metrics on http://ADDRESS:PORT/metrics; PORT alone listens on "
-                       "127.0.0.1 (default: none)."),
-        QStringLiteral("[ADDRESS:]PORT"));
+        QStringLiteral("Serve Prometheus metrics at http://ADDR/metrics: a PORT alone (on 127.0.0.1) or "
+                       "ADDRESS:PORT (default: none)."),
+        QStringLiteral("ADDR"));
     parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
         rate, interval, listen, commands, insecure, queue, timeout, retries, metrics});
 

@@ -11,6 +11,7 @@
 #    (read from the alerts API), for that module only.
 # Missing programs are a failure, never a skip. Ends with "N passed, N failed".
 source "$(dirname "$0")/lib.sh"
+dvs_setup prometheus
 
 passed=0
 failed=0
