@@ -300,6 +300,21 @@ void Bridge::onMessage(const MqttMessage &message)
             QStringLiteral("the response topic must lie under %1").arg(replies));
         return;
     }
+    if (request.isAlarmCommand()) {
+        if (!m_options.alarmCommands) {
+            record(message, user, what, QStringLiteral("refused"),
+                QStringLiteral("remote actions on the alarms are off on this bridge"));
+            return;
+        }
+        const QString refusal = actOnAlarms(request, user);
+        if (!refusal.isEmpty()) {
+            record(message, user, what, QStringLiteral("refused"), refusal);
+            return;
+        }
+        record(message, user, what, QStringLiteral("applied"), QString());
+        reply(message, QStringLiteral("applied"), what, QString());
+        return;
+    }
     if (request.kind != CommandRequest::Query && !m_options.commands) {
         record(
             message, user, what, QStringLiteral("refused"), QStringLiteral("remote commands are off on this bridge"));
@@ -321,6 +336,47 @@ void Bridge::onMessage(const MqttMessage &message)
     case CommandRequest::Query:
         m_module->query(done);
         break;
+    case CommandRequest::Acknowledge:
+    case CommandRequest::Shelve:
+    case CommandRequest::Reset:
+        break; // taken above, without the module
+    }
+}
+
+// The engine announces each change (with the requester as `by`), which the
+// journal, the alarms stream and the retained list follow as for any other.
+QString Bridge::actOnAlarms(const CommandRequest &request, const QString &user)
+{
+    int acted = 0;
+    for (int a = 0; a < kAlarmCount; ++a) {
+        if (request.alarm != CommandRequest::kAllAlarms && request.alarm != a)
+            continue;
+        switch (request.kind) {
+        case CommandRequest::Acknowledge:
+            acted += m_alarms->acknowledge(a, user) ? 1 : 0;
+            break;
+        case CommandRequest::Shelve:
+            // "all" shelves what stands now, not every quiet reading.
+            if (request.alarm == CommandRequest::kAllAlarms && !isActive(m_alarms->status(a).state))
+                break;
+            acted += m_alarms->shelve(a, request.shelveSeconds * 1000, user) ? 1 : 0;
+            break;
+        case CommandRequest::Reset:
+            acted += m_alarms->reset(a, user) ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (acted > 0)
+        return QString();
+    switch (request.kind) {
+    case CommandRequest::Acknowledge:
+        return QStringLiteral("nothing to acknowledge");
+    case CommandRequest::Shelve:
+        return QStringLiteral("nothing to shelve");
+    default:
+        return QStringLiteral("nothing to reset: only a latched alarm that was acknowledged is reset");
     }
 }
 

@@ -59,6 +59,8 @@ private:
     void publishStatus();
     void publishRetained(const QString &subtopic, const QByteArray &payload);
     void onMessage(const MqttMessage &message);
+    // Empty when the action was taken on at least one alarm, else why not.
+    QString actOnAlarms(const struct CommandRequest &request, const QString &user);
     void reply(const MqttMessage &request, const QString &result, const QString &command, const QString &reason,
         const struct CommandResult *details = nullptr);
     void record(const MqttMessage &request, const QString &user, const QString &what, const QString &result,

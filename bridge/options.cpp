@@ -172,6 +172,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         QStringLiteral("Query nothing but the set-points; take every status frame the module sends."));
     const QCommandLineOption commands(
         QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump)."));
+    const QCommandLineOption alarmCommands(QStringLiteral("alarm-commands"),
+        QStringLiteral("Take remote actions on the alarms (cmd/ack, cmd/shelve, cmd/reset)."));
     const QCommandLineOption insecure(
         QStringLiteral("insecure"), QStringLiteral("Allow plain mqtt:// to a broker beyond the loopback."));
     const QCommandLineOption queue(QStringLiteral("queue"),
@@ -185,7 +187,7 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
                        "ADDRESS:PORT (default: none)."),
         QStringLiteral("ADDR"));
     parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
-        rate, interval, listen, commands, insecure, queue, timeout, retries, metrics});
+        rate, interval, listen, commands, alarmCommands, insecure, queue, timeout, retries, metrics});
 
     if (!parser.parse(arguments))
         return usage(parser.errorText());
@@ -253,8 +255,10 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(error);
     if (!isTopicLevel(out->site) || !isTopicLevel(out->module))
         return usage(QStringLiteral("the site and the module must be names without '/', '+' or '#'"));
-    if (!flag(listen, &out->listen) || !flag(commands, &out->commands) || !flag(insecure, &out->insecure))
-        return usage(QStringLiteral("%1: listen, commands and insecure take true or false").arg(out->configFile));
+    if (!flag(listen, &out->listen) || !flag(commands, &out->commands) || !flag(alarmCommands, &out->alarmCommands) ||
+        !flag(insecure, &out->insecure))
+        return usage(QStringLiteral("%1: listen, commands, alarm-commands and insecure take true or false")
+                         .arg(out->configFile));
     if (!out->broker.tls && !out->insecure && !isLoopbackHost(out->broker.host))
         return usage(
             QStringLiteral("plain mqtt:// only to the loopback: use mqtts:// (or --insecure on a network you trust)"));

@@ -30,6 +30,7 @@ struct BridgeOptions {
     int intervalMs = 1000;
     bool listen = false;
     bool commands = false;
+    bool alarmCommands = false; // cmd/ack, cmd/shelve, cmd/reset
     bool insecure = false;
     int queueLimit = 3600;
     int timeoutMs = 1000;

@@ -10,6 +10,8 @@
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     browser  the fleet page in headless Chromium through Selenium
+#              (tools/test-browser.sh, bench/fleet-page/)
 #     prometheus  Prometheus, promtool and amtool for tools/test-prometheus.sh
 set -euo pipefail
 
@@ -29,9 +31,13 @@ PACKAGES=(
   xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
+  # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
+  graphviz
   # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
   # file (mosquitto_passwd) and certificates (openssl)
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  # the fleet page's logic is tested under Node's own test runner
+  nodejs
 )
 
 declare -A GROUP_PACKAGES=(
@@ -39,6 +45,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine bc curl"
+  [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
   [prometheus]="prometheus prometheus-alertmanager curl"
 )
 for group in "$@"; do

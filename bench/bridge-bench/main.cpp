@@ -10,7 +10,7 @@
 #include "bridge/mqttclient.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
-#include "tools/rawpty/rawpty.h"
+#include "sim/rawpty.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "testbroker.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/simprocess.h"
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -245,6 +246,7 @@ private slots:
     void commandsAppliedOrRefused();
     void commandsOffByDefault();
     void alarmsAsTheyHappen();
+    void alarmsActedOnRemotely();
     void brokerRestartLosesNoReading();
     void overflowDropsOldestAndSaysSo();
     void deniedPublishIsLoggedAsRefused();
@@ -513,6 +515,9 @@ void TestBridge::commandsOffByDefault()
     answer = op.command("m5", "query", "");
     QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 120);
     QVERIFY(!sim.output().contains(QLatin1String("set laser")));
+    answer = op.command("m5", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY(answer.value("reason").toString().contains(QLatin1String("off")));
 
     // Stopped as a service manager stops it: "offline" published, exit 0.
     bridge.process().terminate();
@@ -572,6 +577,77 @@ void TestBridge::alarmsAsTheyHappen()
                  .first()
                  .contains(QLatin1String(",raised,hi,60,")),
         qPrintable(journalRows(journal).join('\n')));
+}
+
+// An operator acknowledges and shelves from afar (the fleet page does so):
+// each action is checked, answered, journalled with the requester, and seen
+// by every subscriber on alarms and in the retained alarms/active.
+void TestBridge::alarmsActedOnRemotely()
+{
+    const QString limits = m_broker->path(QStringLiteral("limits-m11.json"));
+    {
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60}}})");
+    }
+    const QString journal = m_broker->path(QStringLiteral("journal-m11"));
+    SimProcess sim({QStringLiteral("--ramp"), QStringLiteral("laser_temperature_C:55:65:2")});
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), sim.device(),
+        {QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal, QStringLiteral("--alarm-commands")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    const auto activeState = [&] {
+        const QJsonArray alarms = json(op.last(topic("m11", "alarms/active"))).value("alarms").toArray();
+        return alarms.isEmpty() ? QString() : alarms.first().toObject().value("state").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(activeState(), QStringLiteral("active_unacknowledged"), 30000);
+
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *result;
+        const char *reasonHas;
+    } refusals[] = {
+        {"ack", R"({"alarm":"laser_temp"})", "refused", "key"},
+        {"ack", R"({"alarm":"laser_temperature_C","by":"x"})", "refused", "unknown field"},
+        {"shelve", R"({"alarm":"laser_temperature_C","seconds":28801})", "refused", "28800"},
+        {"shelve", R"({"alarm":"laser_temperature_C"})", "refused", "seconds"},
+        {"reset", R"({"alarm":"laser_temperature_C"})", "refused", "latched"},
+    };
+    for (const auto &c : refusals) {
+        const QJsonObject answer = op.command("m11", QLatin1String(c.name), c.payload);
+        QCOMPARE(answer.value("result").toString(), QLatin1String(c.result));
+        QVERIFY2(answer.value("reason").toString().contains(QLatin1String(c.reasonHas)),
+            qPrintable(answer.value("reason").toString()));
+    }
+    QCOMPARE(activeState(), QStringLiteral("active_unacknowledged"));
+
+    QJsonObject answer = op.command("m11", "ack", R"({"alarm":"laser_temperature_C"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_COMPARE(activeState(), QStringLiteral("active_acknowledged"));
+    const auto events = [&] {
+        QStringList e;
+        for (const dvs::MqttMessage &m : op.on(topic("m11", "alarms")))
+            e << json(m.payload).value("event").toString();
+        return e;
+    };
+    QTRY_VERIFY(events().contains(QStringLiteral("acknowledged")));
+    answer = op.command("m11", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("reason").toString(), QStringLiteral("nothing to acknowledge"));
+
+    answer = op.command("m11", "shelve", R"({"alarm":"all","seconds":3600})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_VERIFY(events().contains(QStringLiteral("shelved")));
+
+    // The journal names the requester beside each transition it caused.
+    const auto byOperator = [&](const QString &event) {
+        return journalRows(journal).filter(QStringLiteral(",%1,").arg(event)).filter(QRegularExpression(",operator$"));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("acknowledged")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("shelved")).size(), 1, 10000);
+    QVERIFY2(bridge.output().contains(QLatin1String("command from operator: ack laser_temperature_C: applied")),
+        qPrintable(bridge.output()));
 }
 
 // The broker stops for 20 s (SIGTERM, as a service manager stops it) and
