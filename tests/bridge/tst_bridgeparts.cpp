@@ -125,7 +125,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=/etc/dvs/ca.crt\n"
-            "interval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
+            "interval=0.5\nmetrics=9464\n[ttyUSB1]\nmodule=m11\ncommands=false\nmetrics=0.0.0.0:9465\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -140,6 +140,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QVERIFY(o.commands);
     QCOMPARE(o.caFile, QStringLiteral("/etc/dvs/ca.crt"));
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
+    QCOMPARE(o.metrics, QStringLiteral("9464"));
 
     // The port's own section.
     dvs::BridgeOptions own;
@@ -147,6 +148,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(own.module, QStringLiteral("m11"));
     QVERIFY(!own.commands);
     QCOMPARE(own.site, QStringLiteral("plant1"));
+    QCOMPARE(own.metrics, QStringLiteral("0.0.0.0:9465"));
 
     // Refused before anything runs: 64, or 78 for a missing file.
     const QStringList base {"dvs-bridge", "--config", conf, "--port", "ttyUSB0"};
@@ -158,6 +160,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--site", "#"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--rate", "0"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--metrics", "host.example:9464"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", dir.filePath("none.conf")}, &o), 78);
 }
 
