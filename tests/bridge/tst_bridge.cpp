@@ -745,8 +745,15 @@ void TestBridge::hostileScrapersLoseNoReading()
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(viewer.waitConnected());
     const quint16 port = freePort();
+    // Under AddressSanitizer freed memory waits in a quarantine of up to
+    // 256 MiB: without it the bridge's resident size is its own again.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        qputenv("ASAN_OPTIONS", asan + ":quarantine_size_mb=0");
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), sim->device(),
         {QStringLiteral("--listen"), QStringLiteral("--metrics"), QString::number(port)});
+    if (!asan.isEmpty())
+        qputenv("ASAN_OPTIONS", asan);
     const QString readings = topic("m11", "readings");
     QTRY_VERIFY_WITH_TIMEOUT(viewer.on(readings).size() >= 3, 30000);
     QVERIFY(!scrape(port).isEmpty());
