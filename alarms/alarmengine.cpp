@@ -71,6 +71,7 @@ void AlarmEngine::setLimits(const AlarmLimits &limits)
         m_thresholds[size_t(i)] = compile(limits[size_t(i)]);
         Alarm &a = m_alarms[size_t(i)];
         a.waiting = false;
+        forgetChatter(&a); // judged anew by the new limits
         if (limits[size_t(i)].isLimited()) {
             a.status.limit = limitOf(i, a.status.level);
             continue;
@@ -193,16 +194,78 @@ void AlarmEngine::changeCondition(int alarm, AlarmLevel to, double value, const 
         default:
             return;
         }
-        announce(alarm, AlarmEvent::Cleared, value, time);
+        announceChange(alarm, AlarmEvent::Cleared, value, time);
         return;
     }
     if (raising) {
         const bool escalates = from != AlarmLevel::None && isHigh(from) == isHigh(to);
         s.state = AlarmState::ActiveUnacknowledged;
-        announce(alarm, escalates ? AlarmEvent::Escalated : AlarmEvent::Raised, value, time);
+        announceChange(alarm, escalates ? AlarmEvent::Escalated : AlarmEvent::Raised, value, time);
         return;
     }
-    announce(alarm, AlarmEvent::Eased, value, time);
+    announceChange(alarm, AlarmEvent::Eased, value, time);
+}
+
+void AlarmEngine::announceChange(int alarm, AlarmEvent event, double value, const QDateTime &time)
+{
+    Alarm &a = m_alarms[size_t(alarm)];
+    if (m_chatterLimit <= 0) {
+        announce(alarm, event, value, time);
+        return;
+    }
+    const qint64 nowMs = m_clock.monotonicMs();
+    if (a.status.chattering) {
+        ++a.changesSinceSummary;
+        return;
+    }
+    if (a.changesMs.size() != size_t(m_chatterLimit) + 1) {
+        a.changesMs.assign(size_t(m_chatterLimit) + 1, std::numeric_limits<qint64>::min() / 2);
+        a.nextChange = 0;
+    }
+    a.changesMs[a.nextChange] = nowMs;
+    a.nextChange = (a.nextChange + 1) % a.changesMs.size();
+    // The slot written next holds the oldest of the last limit + 1 changes.
+    if (nowMs - a.changesMs[a.nextChange] >= kChatterWindowMs) {
+        announce(alarm, event, value, time);
+        return;
+    }
+    a.status.chattering = true;
+    a.changesSinceSummary = 0;
+    a.summaryDueMs = nowMs + kChatterWindowMs;
+    announce(alarm, AlarmEvent::Chattering, value, time, QString(), m_chatterLimit + 1);
+    updatePollTimer();
+}
+
+// Once a minute for a chattering alarm: its changes of that minute in one
+// event with the state it ended in, or the end of its chatter.
+void AlarmEngine::summarizeChatter(int alarm, qint64 nowMs)
+{
+    Alarm &a = m_alarms[size_t(alarm)];
+    if (!a.status.chattering || nowMs < a.summaryDueMs)
+        return;
+    const int changes = a.changesSinceSummary;
+    a.changesSinceSummary = 0;
+    a.summaryDueMs = nowMs + kChatterWindowMs;
+    if (changes > m_chatterLimit) {
+        announce(alarm, AlarmEvent::ChatterSummary, a.value, m_clock.now(), QString(), changes);
+        return;
+    }
+    forgetChatter(&a);
+    announce(alarm, AlarmEvent::ChatterEnded, a.value, m_clock.now(), QString(), changes);
+}
+
+void AlarmEngine::forgetChatter(Alarm *a)
+{
+    a->status.chattering = false;
+    a->changesMs.clear();
+    a->changesSinceSummary = 0;
+}
+
+void AlarmEngine::setChatterLimit(int changesPerMinute)
+{
+    m_chatterLimit = qMax(0, changesPerMinute);
+    for (Alarm &a : m_alarms)
+        forgetChatter(&a);
 }
 
 bool AlarmEngine::acknowledge(int alarm, const QString &by)
@@ -300,6 +363,7 @@ void AlarmEngine::poll()
     for (int i = 0; i < kAlarmCount; ++i) {
         if (m_alarms[size_t(i)].status.state == AlarmState::Shelved && nowMs >= m_alarms[size_t(i)].shelvedUntilMs)
             endShelving(i, QString());
+        summarizeChatter(i, nowMs);
     }
     const qint64 silenceMs = nowMs - m_quietSinceMs;
     const bool noData = m_portLost || (m_watching && silenceMs >= kNoDataAfterMs);
@@ -312,9 +376,11 @@ void AlarmEngine::poll()
     updatePollTimer();
 }
 
-void AlarmEngine::announce(int alarm, AlarmEvent event, double value, const QDateTime &time, const QString &by)
+void AlarmEngine::announce(
+    int alarm, AlarmEvent event, double value, const QDateTime &time, const QString &by, int changes)
 {
     AlarmTransition t;
+    t.changes = changes;
     t.alarm = alarm;
     t.event = event;
     t.value = value;
@@ -333,7 +399,7 @@ void AlarmEngine::updatePollTimer()
 {
     bool needed = m_watching || m_portLost || m_alarms[kNoDataAlarm].status.condition != AlarmLevel::None;
     for (const Alarm &a : m_alarms)
-        needed = needed || a.status.state == AlarmState::Shelved;
+        needed = needed || a.status.state == AlarmState::Shelved || a.status.chattering;
     if (needed && !m_pollTimer.isActive())
         m_pollTimer.start();
     else if (!needed)

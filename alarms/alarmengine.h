@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "alarms/alarmlimits.h"
 #include "alarms/alarmtypes.h"
@@ -43,6 +44,9 @@ struct AlarmStatus {
     // The condition in force now, after the delays (None when back inside).
     AlarmLevel condition = AlarmLevel::None;
     QDateTime shelvedUntil; // while shelved
+    // Changing more often than the chatter limit: its changes are counted
+    // and told once a minute, the state above still follows each.
+    bool chattering = false;
 };
 
 struct AlarmTransition {
@@ -54,6 +58,8 @@ struct AlarmTransition {
     double value = qQNaN(); // the reading when it happened (NaN where none belongs)
     QDateTime time;
     QString by; // who acted, when not the local operator or the engine itself (a remote client)
+    // Chatter events: the alarm's changes within the minute before.
+    int changes = 0;
 };
 
 class AlarmEngine : public QObject
@@ -63,6 +69,14 @@ class AlarmEngine : public QObject
 public:
     static constexpr qint64 kNoDataAfterMs = 3000;
     static constexpr qint64 kMaxShelveMs = 8 * 3600 * 1000;
+    // An alarm that changes (raised, escalated, eased, cleared) more often
+    // than this within a minute chatters, as the alarm-management standards
+    // (EEMUA 191, ISA-18.2) call it: a limit on a noisy reading without a
+    // deadband or delays. Its changes are then summed up once a minute
+    // instead of told one by one, which would flood the window, the journal
+    // and the broker.
+    static constexpr int kDefaultChatterLimit = 10;
+    static constexpr qint64 kChatterWindowMs = 60 * 1000;
 
     explicit AlarmEngine(QObject *parent = nullptr);
     AlarmEngine(const AlarmClock &clock, QObject *parent = nullptr);
@@ -75,6 +89,9 @@ public:
     // normal at once.
     void setLimits(const AlarmLimits &limits);
     const AlarmLimits &limits() const { return m_limits; }
+    // Changes a minute beyond which an alarm chatters; 0 tells every change.
+    void setChatterLimit(int changesPerMinute);
+    int chatterLimit() const { return m_chatterLimit; }
 
     const AlarmStatus &status(int alarm) const { return m_alarms[size_t(alarm)].status; }
     // Alarms active or latched (what the alarm button counts), and those the
@@ -123,6 +140,12 @@ private:
         bool waitingRaises = false;
         qint64 waitingSinceMs = 0;
         qint64 shelvedUntilMs = 0;
+        // The times of the last chatter limit + 1 changes, a ring: the
+        // oldest one within a minute means one change too many.
+        std::vector<qint64> changesMs;
+        size_t nextChange = 0;
+        int changesSinceSummary = 0; // while chattering
+        qint64 summaryDueMs = 0;
     };
 
     static Thresholds compile(const ReadingLimits &limits);
@@ -131,7 +154,12 @@ private:
     void judge(int alarm, double value, qint64 nowMs, const QDateTime &time);
     void endShelving(int alarm, const QString &by);
     void changeCondition(int alarm, AlarmLevel to, double value, const QDateTime &time);
-    void announce(int alarm, AlarmEvent event, double value, const QDateTime &time, const QString &by = QString());
+    void announce(int alarm, AlarmEvent event, double value, const QDateTime &time, const QString &by = QString(),
+        int changes = 0);
+    // A change of condition: told, or counted while the alarm chatters.
+    void announceChange(int alarm, AlarmEvent event, double value, const QDateTime &time);
+    void summarizeChatter(int alarm, qint64 nowMs);
+    void forgetChatter(Alarm *a);
     void updatePollTimer();
 
     AlarmClock m_clock;
@@ -142,6 +170,7 @@ private:
     QMetaObject::Connection m_streamConnection;
     bool m_watching = false;
     bool m_portLost = false;
+    int m_chatterLimit = kDefaultChatterLimit;
     qint64 m_quietSinceMs = 0; // the last status sample, or the start of watching
 };
 

@@ -1,6 +1,7 @@
 #include "alarms/alarmjournal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -27,7 +28,7 @@ QByteArray number(double value, int decimals = -1)
 {
     if (std::isnan(value))
         return {};
-    return decimals < 0 ? displayNumber(value).toLatin1() : QByteArray::number(value, 'f', decimals);
+    return decimals < 0 ? plainNumber(value).toLatin1() : QByteArray::number(value, 'f', decimals);
 }
 
 } // namespace
@@ -89,7 +90,9 @@ QByteArray AlarmJournal::row(const AlarmTransition &t)
     line += ',';
     line += number(t.limit);
     line += ',';
-    line += number(t.value, reading ? kReadings[t.alarm].decimals : 1);
+    const bool chatter = isChatterEvent(t.event);
+    // A chattering alarm's row counts its changes of the minute instead of a value.
+    line += chatter ? QByteArray::number(t.changes) : number(t.value, reading ? kReadings[t.alarm].decimals : 1);
     line += ',';
     if (t.alarm >= 0)
         line += stateName(t.state);
@@ -119,11 +122,29 @@ void AlarmJournal::append(const QDateTime &time, const QByteArray &row)
         m_bufferedRows = 0;
     }
     m_bufferDay = day;
-    if (m_buffer.size() + row.size() > kMaxBufferBytes) {
+    if (day != m_sizedDay) {
+        m_sizedDay = day;
+        const QFileInfo file(pathFor(day));
+        m_dayBytes = file.exists() ? file.size() : headerRow().size() + qstrlen(kByteOrderMark);
+        m_dayFull = false;
+    }
+    if (m_dayFull)
+        return;
+    QByteArray taken = row;
+    // The notice row takes less than this: it always fits.
+    const qint64 noticeRoom = 256;
+    if (m_dayBytes + row.size() + noticeRoom > m_maxDayBytes) {
+        m_dayFull = true;
+        taken = isoTime(time, IsoZone::Offset).toLatin1() + ",journal,,journal_full,," +
+            QByteArray::number(m_maxDayBytes) + ",,," + csvField(systemUser().left(64)) + "\r\n";
+        emit full(pathFor(day), m_maxDayBytes);
+    }
+    m_dayBytes += taken.size();
+    if (m_buffer.size() + taken.size() > kMaxBufferBytes) {
         m_buffer.clear();
         m_bufferedRows = 0;
     }
-    m_buffer += row;
+    m_buffer += taken;
     ++m_bufferedRows;
     ++m_rows;
     if (!m_flushTimer.isActive())
@@ -157,8 +178,12 @@ bool AlarmJournal::openFor(const QDate &day)
         return true;
     m_file.close();
     m_day = day;
-    QDir().mkpath(m_folder);
     m_file.setFileName(pathFor(day));
+    QString reason;
+    if (!makeFolder(m_folder, &reason)) {
+        m_error = QStringLiteral("cannot create the folder %1: %2").arg(QDir::toNativeSeparators(m_folder), reason);
+        return false;
+    }
     // Unbuffered: every write reaches the OS, and its error comes back at once.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();

@@ -29,7 +29,16 @@ public:
     // in a folder "dvs" shared by the programs).
     static QString defaultFolder();
 
+    // A day's file grows to this at most: a chattering alarm is summed up
+    // once a minute, but a flood of remote commands or of alarms that each
+    // change just below the chatter limit must not fill the disk either.
+    static constexpr qint64 kDefaultMaxDayBytes = 64 << 20;
+
     explicit AlarmJournal(const QString &folder = defaultFolder(), QObject *parent = nullptr);
+    // The bound of a day's file; the row that reaches it is a notice
+    // ("journal_full", the bound in the limit column) and the day's later
+    // rows are dropped.
+    void setMaxDayBytes(qint64 bytes) { m_maxDayBytes = bytes; }
     // Writes what is buffered.
     ~AlarmJournal() override;
 
@@ -61,6 +70,8 @@ signals:
     void failed(const QString &reason);
     // Rows up to here are on the medium (for tests and status displays).
     void synced(qint64 rows);
+    // The day's file reached its bound: the rest of the day's rows are dropped.
+    void full(const QString &path, qint64 maxBytes);
 
 private:
     void append(const QDateTime &time, const QByteArray &row);
@@ -79,6 +90,10 @@ private:
     qint64 m_written = 0; // of those, on the medium
     qint64 m_bufferedRows = 0;
     bool m_failing = false;
+    qint64 m_maxDayBytes = kDefaultMaxDayBytes;
+    QDate m_sizedDay;      // the day m_dayBytes counts
+    qint64 m_dayBytes = 0; // that day's file as it will be, with what is buffered
+    bool m_dayFull = false;
 };
 
 } // namespace dvs

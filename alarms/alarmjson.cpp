@@ -47,6 +47,8 @@ QJsonObject transitionJson(const AlarmTransition &t)
         object.insert(QStringLiteral("value"), rounded(t.alarm, t.value));
     if (!t.by.isEmpty())
         object.insert(QStringLiteral("by"), t.by);
+    if (isChatterEvent(t.event))
+        object.insert(QStringLiteral("changes"), t.changes);
     return object;
 }
 
@@ -55,7 +57,8 @@ QJsonObject activeAlarmsJson(const AlarmEngine &engine, const QDateTime &now)
     QJsonArray alarms;
     for (int i = 0; i < kAlarmCount; ++i) {
         const AlarmStatus &s = engine.status(i);
-        if (!isActive(s.state))
+        // A chattering alarm stays listed while it flips in and out of its limit.
+        if (!isActive(s.state) && !s.chattering)
             continue;
         QJsonObject a {{QStringLiteral("alarm"), QLatin1String(alarmKey(i))},
             {QStringLiteral("level"), QLatin1String(levelName(s.level))},
@@ -67,6 +70,8 @@ QJsonObject activeAlarmsJson(const AlarmEngine &engine, const QDateTime &now)
             a.insert(QStringLiteral("value"), rounded(i, s.valueAtRaising));
         if (s.raisedAt.isValid())
             a.insert(QStringLiteral("raised"), isoTime(s.raisedAt, IsoZone::Utc));
+        if (s.chattering)
+            a.insert(QStringLiteral("chattering"), true);
         alarms.append(a);
     }
     return {{QStringLiteral("time"), isoTime(now, IsoZone::Utc)}, {QStringLiteral("alarms"), alarms}};

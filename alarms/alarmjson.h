@@ -11,14 +11,16 @@
 
 namespace dvs {
 
-// {"time", "alarm", "event", "level", "state", "limit", "value", "by"}:
-// limit and value only where they exist, by only for a remote client.
+// {"time", "alarm", "event", "level", "state", "limit", "value", "by",
+// "changes"}: limit and value only where they exist, by only for a remote
+// client, changes (within the minute before) only for the chatter events.
 QJsonObject transitionJson(const AlarmTransition &transition);
 
 // {"time": now, "alarms": [{"alarm", "level", "severity", "state", "limit",
-// "value", "raised"}]}: every alarm active or latched (what the panel's alarm
-// button counts), in the order of the reading table, the module's no-data
-// alarm last; value and time are those of its raising.
+// "value", "raised", "chattering"}]}: every alarm active or latched (what
+// the panel's alarm button counts) or chattering (then "chattering": true), in
+// the order of the reading table, the module's no-data alarm last; value and
+// time are those of its raising.
 QJsonObject activeAlarmsJson(const AlarmEngine &engine, const QDateTime &now);
 
 } // namespace dvs

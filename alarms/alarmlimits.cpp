@@ -54,7 +54,7 @@ double limitValue(const ReadingLimits &limits, AlarmLevel level)
     return limit->value_or(std::nan(""));
 }
 
-QString limitsProblem(const ReadingLimits &limits, const QString &where)
+QString limitsProblem(const ReadingLimits &limits, StatusField field, const QString &where)
 {
     struct Named {
         const char *name;
@@ -82,15 +82,18 @@ QString limitsProblem(const ReadingLimits &limits, const QString &where)
         const char *name;
         double value;
         double maximum;
-    } amounts[] = {{"deadband", limits.deadband, HUGE_VAL}, {"on_delay_s", limits.onDelaySeconds, kMaxDelaySeconds},
-        {"off_delay_s", limits.offDelaySeconds, kMaxDelaySeconds}};
+        const char *beyond; // %3 the maximum, %4 the value
+    } amounts[] = {
+        {"deadband", limits.deadband, statusFieldSpan(field), "at most the reading's whole range (%3), not %4"},
+        {"on_delay_s", limits.onDelaySeconds, kMaxDelaySeconds, "at most %3 s (a day), not %4"},
+        {"off_delay_s", limits.offDelaySeconds, kMaxDelaySeconds, "at most %3 s (a day), not %4"}};
     for (const auto &a : amounts) {
         if (!std::isfinite(a.value))
             return QStringLiteral("%1.%2: must be a finite number").arg(where, QLatin1String(a.name));
         if (a.value < 0)
             return QStringLiteral("%1.%2: must not be negative (%3)").arg(where, QLatin1String(a.name)).arg(a.value);
         if (a.value > a.maximum) {
-            return QStringLiteral("%1.%2: at most %3 s (a day), not %4")
+            return (QStringLiteral("%1.%2: ") + QLatin1String(a.beyond))
                 .arg(where, QLatin1String(a.name))
                 .arg(a.maximum)
                 .arg(a.value);

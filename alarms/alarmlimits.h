@@ -47,10 +47,11 @@ double limitValue(const ReadingLimits &limits, AlarmLevel level);
 // and a typing slip ("3600" for "36") should not silence an alarm for hours.
 constexpr double kMaxDelaySeconds = 24 * 3600;
 
-// Empty when the limits make sense, else what is wrong, naming the field
-// after `where` ("readings.laser_temperature_C"): "readings.laser_temperature_C:
-// lo (70) is above hi (60)".
-QString limitsProblem(const ReadingLimits &limits, const QString &where);
+// Empty when the limits of `field` make sense, else what is wrong, naming the
+// field after `where` ("readings.laser_temperature_C"):
+// "readings.laser_temperature_C: lo (70) is above hi (60)". A deadband wider
+// than the reading's whole range would never let its alarm clear.
+QString limitsProblem(const ReadingLimits &limits, StatusField field, const QString &where);
 
 } // namespace dvs
 

@@ -74,6 +74,11 @@ const char *stateName(AlarmState state)
     return "normal";
 }
 
+bool isChatterEvent(AlarmEvent event)
+{
+    return event == AlarmEvent::Chattering || event == AlarmEvent::ChatterSummary || event == AlarmEvent::ChatterEnded;
+}
+
 const char *eventName(AlarmEvent event)
 {
     switch (event) {
@@ -95,6 +100,12 @@ const char *eventName(AlarmEvent event)
         return "unshelved";
     case AlarmEvent::LimitsChanged:
         return "limits_changed";
+    case AlarmEvent::Chattering:
+        return "chattering";
+    case AlarmEvent::ChatterSummary:
+        return "chatter_summary";
+    case AlarmEvent::ChatterEnded:
+        return "chatter_ended";
     }
     return "raised";
 }

@@ -38,14 +38,19 @@ enum class AlarmEvent : quint8 {
     Acknowledged, // by the operator
     Reset,        // a latched alarm released by the operator
     Shelved,
-    Unshelved,    // by the operator or at the end of the shelving time
-    LimitsChanged // the limits as a whole were replaced
+    Unshelved,      // by the operator or at the end of the shelving time
+    LimitsChanged,  // the limits as a whole were replaced
+    Chattering,     // more changes within a minute than the chatter limit: told once a minute from now on
+    ChatterSummary, // a minute of a chattering alarm, its changes counted instead of told
+    ChatterEnded    // a minute with no more changes than the limit: each is told again
 };
 
 AlarmSeverity severity(AlarmLevel level);
 // Active or latched: what the window counts and colours.
 bool isActive(AlarmState state);
 bool isUnacknowledged(AlarmState state);
+// Chattering, ChatterSummary, ChatterEnded: events that count changes.
+bool isChatterEvent(AlarmEvent event);
 
 // "lo", "hihi", "no_data", "" for None.
 const char *levelName(AlarmLevel level);

@@ -1,5 +1,7 @@
 #include "alarms/limitsfile.h"
 
+#include "console/jsonkeys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,9 @@
 
 #include <cmath>
 
+#include "device/filesync.h"
 #include "device/readingtable.h"
+#include "device/regularfile.h"
 
 namespace dvs {
 
@@ -21,6 +25,9 @@ namespace {
 const QString kVersion = QStringLiteral("version");
 const QString kReadingsKey = QStringLiteral("readings");
 const char *const kLimitNames[] = {"lolo", "lo", "hi", "hihi"};
+
+// Nineteen readings' limits take a few kilobytes; more is no limits file.
+const qint64 kMaxLimitsFileBytes = 1 << 20;
 
 std::optional<double> ReadingLimits::*const kLimitMembers[] = {
     &ReadingLimits::lolo, &ReadingLimits::lo, &ReadingLimits::hi, &ReadingLimits::hihi};
@@ -77,7 +84,7 @@ const ReadingInfo *readingByKey(const QString &key)
     return nullptr;
 }
 
-bool readReading(const QJsonValue &value, const QString &where, ReadingLimits *out, QString *error)
+bool readReading(const QJsonValue &value, StatusField reading, const QString &where, ReadingLimits *out, QString *error)
 {
     if (!value.isObject()) {
         *error = QStringLiteral("%1: an object of limits is needed, not %2").arg(where, typeName(value));
@@ -121,7 +128,7 @@ bool readReading(const QJsonValue &value, const QString &where, ReadingLimits *o
             return false;
         }
     }
-    const QString problem = limitsProblem(limits, where);
+    const QString problem = limitsProblem(limits, reading, where);
     if (!problem.isEmpty()) {
         *error = problem;
         return false;
@@ -165,6 +172,10 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
         *error = QStringLiteral("not a JSON object with \"version\" and \"readings\"");
         return false;
     }
+    if (const QString twice = duplicateJsonKey(json); !twice.isEmpty()) {
+        *error = QStringLiteral("%1: given twice").arg(twice);
+        return false;
+    }
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (it.key() != kVersion && it.key() != kReadingsKey) {
@@ -197,7 +208,7 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
             *error = QStringLiteral("%1: unknown reading (the keys are those of dvs-ctl status --json)").arg(where);
             return false;
         }
-        if (!readReading(it.value(), where, &limits[size_t(info->field)], error))
+        if (!readReading(it.value(), info->field, where, &limits[size_t(info->field)], error))
             return false;
     }
     *out = limits;
@@ -227,50 +238,55 @@ QByteArray limitsToJson(const AlarmLimits &limits)
 
 bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QString *error)
 {
-    QFile file(path);
-    if (!mustExist && !file.exists()) {
+    if (!mustExist && !QFileInfo::exists(path)) {
         *out = AlarmLimits {};
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot read: %2").arg(path, file.errorString());
+    QByteArray text;
+    QString problem;
+    if (!readRegularFile(path, kMaxLimitsFileBytes, &text, &problem)) {
+        *error = QStringLiteral("%1: cannot read: %2").arg(path, problem);
         return false;
     }
-    QString problem;
-    if (!parseLimits(file.readAll(), out, &problem)) {
+    if (!parseLimits(text, out, &problem)) {
         *error = QStringLiteral("%1: %2").arg(path, problem);
         return false;
     }
     return true;
 }
 
-bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error)
+bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error, QString *reason)
 {
+    QString systemReason;
+    const auto fail = [&](const QString &what) {
+        *error = QStringLiteral("%1: %2: %3").arg(path, what, systemReason);
+        if (reason)
+            *reason = systemReason;
+        return false;
+    };
     for (const ReadingInfo &info : kReadings) {
-        const QString problem = limitsProblem(limits[size_t(info.field)], QLatin1String(info.key));
+        const QString problem = limitsProblem(limits[size_t(info.field)], info.field, QLatin1String(info.key));
         if (!problem.isEmpty()) {
             *error = problem;
             return false;
         }
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("%1: cannot create the folder").arg(folder);
-        return false;
-    }
+    if (!makeFolder(folder, &systemReason))
+        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
     QSaveFile file(path);
     const QByteArray json = limitsToJson(limits);
     // QSaveFile's buffer meets a full medium only when flushed, and Qt 5's
     // commit() does not look at that error: it would put a cut file in
     // place. The flush is checked here, and a failed one cancels the save.
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush()) {
-        *error = QStringLiteral("%1: cannot save: %2").arg(path, file.errorString());
+        systemReason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(QStringLiteral("cannot save"));
     }
     if (!file.commit()) {
-        *error = QStringLiteral("%1: cannot save: %2").arg(path, file.errorString());
-        return false;
+        systemReason = file.errorString();
+        return fail(QStringLiteral("cannot save"));
     }
     return true;
 }

@@ -25,10 +25,13 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error);
 QByteArray limitsToJson(const AlarmLimits &limits);
 
 // Reads a file. A missing file is an error only when mustExist (a file the
-// operator named); otherwise it means that nothing is limited.
+// operator named); otherwise it means that nothing is limited. Anything but
+// a regular file of at most a megabyte is refused.
 bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QString *error);
 // Checks the limits, then replaces the file through QSaveFile: a crash or a
 // full disk while saving leaves the old file whole. Creates the folder.
-bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error);
+// *reason, when given, gets the system's reason of a failed save alone
+// ("No space left on device"), for a window to put after its own words.
+bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *error, QString *reason = nullptr);
 
 } // namespace dvs

@@ -4,8 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -71,11 +78,56 @@ void BM_JudgeEveryReadingChattering(benchmark::State &state)
     judge(state, limits, samples);
 }
 
+// Every reading chatters across a hi limit at its median, 200 samples a
+// second, into the journal (flushed and synced once per simulated second, as
+// its timer does): the argument is the chatter limit, 0 telling every change
+// (as before chatter was summed up). Counters per simulated second: the
+// journal's bytes and the transitions told.
+void BM_ChatterIntoTheJournal(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    qint64 nowMs = 0;
+    const QDateTime origin = QDateTime::currentDateTime();
+    dvs::AlarmEngine engine(dvs::AlarmClock {[&] { return nowMs; }, [&] { return origin.addMSecs(nowMs); }});
+    engine.setChatterLimit(int(state.range(0)));
+    dvs::AlarmJournal journal(dir.path());
+    journal.setMaxDayBytes(std::numeric_limits<qint64>::max());
+    journal.watch(&engine);
+    qint64 told = 0;
+    QObject::connect(&engine, &dvs::AlarmEngine::transition, [&told] { ++told; });
+    dvs::AlarmLimits limits {};
+    for (dvs::ReadingLimits &l : limits)
+        l.hi = 0;
+    engine.setLimits(limits);
+    std::vector<dvs::StatusSample> samples = quietSamples();
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n].values.fill(n % 2 ? 0.1 : -0.1);
+    qint64 simulatedMs = 0;
+    for (auto _ : state) {
+        for (size_t n = 0; n < 200; ++n) {
+            dvs::StatusSample &s = samples[n];
+            s.monotonicMs = nowMs = simulatedMs += 5;
+            s.received = origin.addMSecs(nowMs);
+            engine.evaluate(s);
+        }
+        engine.poll();
+        journal.flush();
+    }
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(dir.path()).entryInfoList(QDir::Files))
+        bytes += file.size();
+    const double seconds = simulatedMs / 1000.0;
+    state.counters["journal_bytes_per_s"] = bytes / seconds;
+    state.counters["told_per_s"] = told / seconds;
+    state.SetItemsProcessed(state.iterations() * 200 * dvs::kStatusFieldCount);
+}
+
 } // namespace
 
 BENCHMARK(BM_JudgeEveryReadingLimited);
 BENCHMARK(BM_JudgeNothingLimited);
 BENCHMARK(BM_JudgeEveryReadingChattering);
+BENCHMARK(BM_ChatterIntoTheJournal)->Arg(0)->Arg(dvs::AlarmEngine::kDefaultChatterLimit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

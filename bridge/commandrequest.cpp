@@ -2,6 +2,7 @@
 
 #include "alarms/alarmengine.h"
 #include "alarms/alarmtypes.h"
+#include "console/jsonkeys.h"
 #include "ctl/devicenames.h"
 
 #include <QJsonDocument>
@@ -88,6 +89,10 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
             return false;
         }
         o = doc.object();
+        if (const QString twice = duplicateJsonKey(payload); !twice.isEmpty()) {
+            *reason = QStringLiteral("the field \"%1\" is given twice").arg(twice);
+            return false;
+        }
     }
     if (name == QLatin1String("query")) {
         out->kind = CommandRequest::Query;

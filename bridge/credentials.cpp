@@ -1,11 +1,19 @@
 #include "bridge/credentials.h"
 
 #include "bridge/exitstatus.h"
+#include "device/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace dvs {
+
+namespace {
+
+// A user and a password on one line.
+const qint64 kMaxCredentialsBytes = 64 * 1024;
+
+} // namespace
 
 int readCredentials(const QString &path, Credentials *out, QString *reason)
 {
@@ -20,12 +28,13 @@ int readCredentials(const QString &path, Credentials *out, QString *reason)
                       .arg(path);
         return kExitConfig;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = QStringLiteral("%1: cannot read the credentials file: %2").arg(path, file.errorString());
+    QByteArray text;
+    QString problem;
+    if (!readRegularFile(path, kMaxCredentialsBytes, &text, &problem)) {
+        *reason = QStringLiteral("%1: cannot read the credentials file: %2").arg(path, problem);
         return kExitNoPermission;
     }
-    const QString line = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    const QString line = QString::fromUtf8(text.split('\n').value(0)).remove(QLatin1Char('\r'));
     const int colon = line.indexOf(QLatin1Char(':'));
     if (colon <= 0) {
         *reason = QStringLiteral("%1: the first line must read user:password").arg(path);

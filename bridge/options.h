@@ -41,6 +41,9 @@ struct BridgeOptions {
 };
 
 constexpr char kDefaultConfigFile[] = "/etc/dvs/bridge.conf";
+// The most messages --queue may keep (readings and as many alarm
+// transitions): what waits is held in memory, about 150 MB at this bound.
+constexpr int kMaxQueue = 100000;
 
 // "mqtt://host[:port]" (1883) or "mqtts://host[:port]" (8883); false with a reason.
 bool parseBrokerUrl(const QString &url, BrokerAddress *out, QString *error);

@@ -22,10 +22,10 @@ QString range(const std::optional<double> &low, const std::optional<double> &hig
     if (!low && !high)
         return {};
     if (!low)
-        return QStringLiteral("~:") + dvs::displayNumber(*high);
+        return QStringLiteral("~:") + dvs::plainNumber(*high);
     if (!high)
-        return dvs::displayNumber(*low) + QLatin1Char(':');
-    return dvs::displayNumber(*low) + QLatin1Char(':') + dvs::displayNumber(*high);
+        return dvs::plainNumber(*low) + QLatin1Char(':');
+    return dvs::plainNumber(*low) + QLatin1Char(':') + dvs::plainNumber(*high);
 }
 
 // The unit at the end of the key ("C", "mA", "dBm"), as monitoring systems spell them.
@@ -40,7 +40,7 @@ QString beyondText(const dvs::ReadingInfo &info, double value, dvs::AlarmLevel l
     return QStringLiteral("%1 %2 %3 %4 %5 %6")
         .arg(QLatin1String(info.key), dvs::fixedNumber(info, value), QString::fromUtf8(info.unit),
             isHigh(level) ? QStringLiteral(">") : QStringLiteral("<"), QLatin1String(dvs::levelName(level)),
-            dvs::displayNumber(limit));
+            dvs::plainNumber(limit));
 }
 
 dvs::AlarmLevel weaker(dvs::AlarmLevel a, dvs::AlarmLevel b)

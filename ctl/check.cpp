@@ -34,8 +34,8 @@ int runCheck(const CtlOptions &o)
     QString error;
     if (!loadLimits(o, &limits, &error)) {
         report(QString(), {kExitConfig, error});
-        printVerdict(checkUnknown(QStringLiteral("bad limits file: %1").arg(error)));
-        return kExitConfig;
+        // A monitoring system reads every unknown from 3, whatever the cause.
+        return printVerdict(checkUnknown(QStringLiteral("bad limits file: %1").arg(error)));
     }
     LinkClient client(o.port, o.timeoutMs, o.retries);
     Failure f = client.open();

@@ -128,7 +128,9 @@ void LinkClient::onTimeout()
         attempt();
         return;
     }
-    const QString tries = QStringLiteral("%1 tries, %2 s each").arg(m_attempts).arg(seconds(m_timeoutMs));
+    const QString tries = m_attempts == 1
+        ? QStringLiteral("1 try, %1 s").arg(seconds(m_timeoutMs))
+        : QStringLiteral("%1 tries, %2 s each").arg(m_attempts).arg(seconds(m_timeoutMs));
     const Failure failure = m_misfit.isEmpty()
         ? Failure {kExitNoAnswer, QStringLiteral("no answer to %1 (%2)").arg(queryName(), tries)}
         : Failure {kExitBadAnswer,

@@ -1,8 +1,10 @@
 #include "ctl/options.h"
 
+#include "ctl/alarmreport.h"
 #include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
+#include "console/programoptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <limits>
 
 namespace ctl {
 
@@ -87,8 +90,8 @@ const CommandInfo kCommands[] = {
         "readings beyond their limits, then after \"|\" the performance data of all\n"
         "nineteen readings (key=value unit;warn;crit). Exit status: 0 OK, 1 WARNING\n"
         "(beyond lo or hi), 2 CRITICAL (beyond lolo or hihi), 3 UNKNOWN (no port,\n"
-        "no answer, device lost), 78 a limits file that cannot be read or makes no\n"
-        "sense.\n"
+        "no answer, device lost, a limits file that cannot be read or makes no\n"
+        "sense, a usage error). Numbers are plain decimals, every digit kept.\n"
         "\n"
         "Example:\n"
         "  dvs-ctl -p ttyUSB0 check --samples 5"},
@@ -155,9 +158,17 @@ int printVersion()
         QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
 }
 
+// The last usage error's message, for check's status line.
+QString &lastUsageError()
+{
+    static QString message;
+    return message;
+}
+
 int usageError(const QString &message)
 {
     printError(QStringLiteral("dvs-ctl: %1 (dvs-ctl --help tells more)\n").arg(message));
+    lastUsageError() = message;
     return kExitUsage;
 }
 
@@ -165,24 +176,11 @@ int usageError(const QString &message)
 const double kMaxSeconds = 24 * 24 * 3600;
 
 // Seconds as a positive number ("0.2", "1", "3600") to milliseconds.
-bool parseSeconds(const QString &text, int *ms)
-{
-    bool ok = false;
-    const double seconds = QLocale::c().toDouble(text, &ok);
-    if (!ok || !(seconds > 0) || seconds > kMaxSeconds)
-        return false;
-    *ms = qMax(1, qRound(seconds * 1000));
-    return true;
-}
+bool parseSeconds(const QString &text, int *ms) { return dvs::parseSeconds(text, kMaxSeconds, ms); }
 
 bool parseCount(const QString &text, int minimum, int *out)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < minimum)
-        return false;
-    *out = n;
-    return true;
+    return dvs::parseWholeNumber(text, minimum, std::numeric_limits<int>::max(), out);
 }
 
 struct Parser {
@@ -390,29 +388,8 @@ int readCheckOptions(const Parser &p, CtlOptions *out)
     return readLimitsOption(p, out);
 }
 
-} // namespace
-
-int parseCommandLine(const QStringList &arguments, CtlOptions *out)
+int parseCommand(const CommandInfo *command, const QStringList &arguments, CtlOptions *out)
 {
-    // First pass: only the command. Options of a command are unknown here,
-    // so errors wait for the second pass.
-    const CommandInfo *command = nullptr;
-    {
-        Parser first(nullptr);
-        first.parser.parse(arguments);
-        const QString name = first.parser.positionalArguments().value(0);
-        command = findCommand(name);
-        if (!command) {
-            if (first.parser.isSet(QStringLiteral("version")))
-                return printVersion();
-            if (first.parser.isSet(QStringLiteral("help")))
-                return printResult(first.helpText());
-            if (name.isEmpty())
-                return usageError(QStringLiteral("no command given"));
-            return usageError(QStringLiteral("unknown command \"%1\"").arg(name));
-        }
-    }
-
     Parser p(command);
     QCommandLineParser &parser = p.parser;
     const bool parsed = parser.parse(
@@ -446,6 +423,39 @@ int parseCommandLine(const QStringList &arguments, CtlOptions *out)
             return usageError(QStringLiteral("no port: give -p NAME or set DVS_PORT"));
     }
     return -1;
+}
+
+} // namespace
+
+int parseCommandLine(const QStringList &arguments, CtlOptions *out)
+{
+    // First pass: only the command. Options of a command are unknown here,
+    // so errors wait for the second pass.
+    const CommandInfo *command = nullptr;
+    {
+        Parser first(nullptr);
+        first.parser.parse(arguments);
+        const QString name = first.parser.positionalArguments().value(0);
+        command = findCommand(name);
+        if (!command) {
+            if (first.parser.isSet(QStringLiteral("version")))
+                return printVersion();
+            if (first.parser.isSet(QStringLiteral("help")))
+                return printResult(first.helpText());
+            if (name.isEmpty())
+                return usageError(QStringLiteral("no command given"));
+            return usageError(QStringLiteral("unknown command \"%1\"").arg(name));
+        }
+    }
+
+    const int status = parseCommand(command, arguments, out);
+    if (status == kExitUsage && command->command == Command::Check) {
+        // A monitoring plugin: every unknown is 3 with its status line.
+        std::fputs(checkUnknown(QStringLiteral("usage: %1").arg(lastUsageError())).line.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return kPluginUnknown;
+    }
+    return status;
 }
 
 } // namespace ctl

@@ -59,50 +59,69 @@ QByteArray captureLine(const CaptureRecord &record)
     return line;
 }
 
+bool isCaptureMagicLine(const QByteArray &line) { return (line.endsWith('\r') ? line.chopped(1) : line) == kMagic; }
+
+CaptureLine parseCaptureLine(const QByteArray &text, qint64 previousMicros, CaptureRecord *record, QString *what)
+{
+    const QByteArray line = text.endsWith('\r') ? text.chopped(1) : text;
+    if (line.trimmed().isEmpty() || line.startsWith('#'))
+        return CaptureLine::Skip;
+    const auto bad = [&](const QString &why) {
+        *what = why;
+        return CaptureLine::Bad;
+    };
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3)
+        return bad(QStringLiteral("expected \"SECONDS > HEX\" or \"SECONDS < HEX\""));
+    record->micros = parseSeconds(fields.at(0));
+    if (record->micros < 0)
+        return bad(QStringLiteral("\"%1\" is no time in seconds").arg(QString::fromUtf8(fields.at(0))));
+    if (record->micros < previousMicros)
+        return bad(QStringLiteral("the time goes back"));
+    if (fields.at(1) == ">")
+        record->direction = CaptureDirection::ToModule;
+    else if (fields.at(1) == "<")
+        record->direction = CaptureDirection::FromModule;
+    else
+        return bad(QStringLiteral("the direction is neither '>' nor '<'"));
+    const QByteArray &hex = fields.at(2);
+    if (hex.isEmpty() || hex.size() % 2 != 0 || !isHex(hex))
+        return bad(QStringLiteral("the bytes are no even count of hexadecimal digits"));
+    record->bytes = QByteArray::fromHex(hex);
+    return CaptureLine::Record;
+}
+
+QString notACapture()
+{
+    return QStringLiteral("line 1: not a capture (the first line is not \"%1\")").arg(QLatin1String(kMagic));
+}
+
 bool parseCapture(const QByteArray &text, QVector<CaptureRecord> *records, QString *error)
 {
     const QList<QByteArray> lines = text.split('\n');
     records->clear();
+    if (lines.isEmpty() || !isCaptureMagicLine(lines.first())) {
+        *error = notACapture();
+        return false;
+    }
     qint64 last = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).endsWith('\r') ? lines.at(i).chopped(1) : lines.at(i);
-        const auto fail = [&](const QString &what) {
+    for (int i = 1; i < lines.size(); ++i) {
+        CaptureRecord record;
+        QString what;
+        switch (parseCaptureLine(lines.at(i), last, &record, &what)) {
+        case CaptureLine::Skip:
+            break;
+        case CaptureLine::Bad:
             *error = QStringLiteral("line %1: %2").arg(i + 1).arg(what);
             records->clear();
             return false;
-        };
-        if (i == 0) {
-            if (line != kMagic)
-                return fail(QStringLiteral("not a capture (the first line is not \"%1\")").arg(QLatin1String(kMagic)));
-            continue;
+        case CaptureLine::Record:
+            last = record.micros;
+            records->append(record);
+            break;
         }
-        if (line.trimmed().isEmpty() || line.startsWith('#'))
-            continue;
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 3)
-            return fail(QStringLiteral("expected \"SECONDS > HEX\" or \"SECONDS < HEX\""));
-        CaptureRecord record;
-        record.micros = parseSeconds(fields.at(0));
-        if (record.micros < 0)
-            return fail(QStringLiteral("\"%1\" is no time in seconds").arg(QString::fromUtf8(fields.at(0))));
-        if (record.micros < last)
-            return fail(QStringLiteral("the time goes back"));
-        if (fields.at(1) == ">")
-            record.direction = CaptureDirection::ToModule;
-        else if (fields.at(1) == "<")
-            record.direction = CaptureDirection::FromModule;
-        else
-            return fail(QStringLiteral("the direction is neither '>' nor '<'"));
-        const QByteArray &hex = fields.at(2);
-        if (hex.isEmpty() || hex.size() % 2 != 0 || !isHex(hex))
-            return fail(QStringLiteral("the bytes are no even count of hexadecimal digits"));
-        record.bytes = QByteArray::fromHex(hex);
-        last = record.micros;
-        records->append(record);
     }
-    if (lines.isEmpty() || lines.first().isEmpty())
-        *error = QStringLiteral("an empty file");
-    return !lines.isEmpty() && !lines.first().isEmpty();
+    return true;
 }
 
 } // namespace dvs

@@ -38,4 +38,12 @@ QByteArray captureLine(const CaptureRecord &record);
 // parse, an odd or empty hex field, a time that goes back.
 bool parseCapture(const QByteArray &text, QVector<CaptureRecord> *records, QString *error);
 
+// The pieces of parseCapture(), for a capture read a line at a time.
+bool isCaptureMagicLine(const QByteArray &line); // with or without its "\r"
+QString notACapture();                           // the error of a first line that is not the format's
+enum class CaptureLine { Record, Skip, Bad };
+// One line after the first, without its "\n": a record (in *record), a
+// comment or empty line to skip, or a bad line (*what says why).
+CaptureLine parseCaptureLine(const QByteArray &line, qint64 previousMicros, CaptureRecord *record, QString *what);
+
 } // namespace dvs

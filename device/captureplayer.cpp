@@ -14,11 +14,24 @@ const int kRetryMs = 2;
 } // namespace
 
 CapturePlayer::CapturePlayer(const QVector<CaptureRecord> &records, QIODevice *line, double speed, QObject *parent)
+    : CapturePlayer(
+          [records, i = 0](CaptureRecord *record) mutable {
+              if (i >= records.size())
+                  return false;
+              *record = records.at(i++);
+              return true;
+          },
+          line, speed, parent)
+{ }
+
+CapturePlayer::CapturePlayer(Source source, QIODevice *line, double speed, QObject *parent)
     : QObject(parent)
-    , m_records(records)
+    , m_source(std::move(source))
     , m_line(line)
     , m_speed(speed > 0 ? speed : 1.0)
 {
+    advance();
+    m_firstUs = m_next.micros;
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CapturePlayer::playDue);
@@ -28,7 +41,7 @@ CapturePlayer::CapturePlayer(const QVector<CaptureRecord> &records, QIODevice *l
 void CapturePlayer::start()
 {
     m_running = true;
-    if (m_records.isEmpty() || m_records.first().direction != CaptureDirection::ToModule)
+    if (!m_hasNext || m_next.direction != CaptureDirection::ToModule)
         startClock();
 }
 
@@ -47,7 +60,7 @@ void CapturePlayer::onHostBytes()
 
 void CapturePlayer::startClock()
 {
-    m_originUs = m_records.isEmpty() ? 0 : m_records.first().micros;
+    m_originUs = m_firstUs;
     m_clock.start();
     playDue();
 }
@@ -61,14 +74,15 @@ void CapturePlayer::playDue()
         return;
     }
     const double nowUs = m_clock.nsecsElapsed() / 1000.0 * m_speed;
-    while (m_next < m_records.size()) {
-        const CaptureRecord &record = m_records.at(m_next);
-        if (double(record.micros - m_originUs) > nowUs)
+    while (m_hasNext) {
+        if (double(m_next.micros - m_originUs) > nowUs)
             break;
-        ++m_next;
-        if (record.direction != CaptureDirection::FromModule)
+        const bool fromModule = m_next.direction == CaptureDirection::FromModule;
+        if (fromModule)
+            m_pending = m_next.bytes;
+        advance();
+        if (!fromModule)
             continue;
-        m_pending = record.bytes;
         ++m_played;
         if (!flushPending()) {
             m_timer.start(kRetryMs);
@@ -80,15 +94,22 @@ void CapturePlayer::playDue()
 
 void CapturePlayer::scheduleNext()
 {
-    while (m_next < m_records.size() && m_records.at(m_next).direction != CaptureDirection::FromModule)
-        ++m_next;
-    if (m_next >= m_records.size()) {
+    while (m_hasNext && m_next.direction != CaptureDirection::FromModule)
+        advance();
+    if (!m_hasNext) {
         emit finished();
         return;
     }
-    const double dueUs = double(m_records.at(m_next).micros - m_originUs) / m_speed;
+    const double dueUs = double(m_next.micros - m_originUs) / m_speed;
     const double waitMs = (dueUs - m_clock.nsecsElapsed() / 1000.0) / 1000.0;
     m_timer.start(qMax(0, int(std::ceil(waitMs))));
+}
+
+void CapturePlayer::advance()
+{
+    m_hasNext = m_source(&m_next);
+    if (!m_hasNext)
+        m_next = CaptureRecord {};
 }
 
 bool CapturePlayer::flushPending()

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 #include "device/capture.h"
 
 class QIODevice;
@@ -22,12 +24,18 @@ class CapturePlayer : public QObject
     Q_OBJECT
 
 public:
+    // Hands out the next record; false when there is none.
+    using Source = std::function<bool(CaptureRecord *)>;
+
     CapturePlayer(
         const QVector<CaptureRecord> &records, QIODevice *line, double speed = 1.0, QObject *parent = nullptr);
+    // Records taken from the source as they come due, a file's read as a
+    // stream: the player holds one record at a time.
+    CapturePlayer(Source source, QIODevice *line, double speed = 1.0, QObject *parent = nullptr);
 
     void start();
     void stop();
-    bool isFinished() const { return m_next >= m_records.size() && m_pending.isEmpty(); }
+    bool isFinished() const { return !m_hasNext && m_pending.isEmpty(); }
     int recordsPlayed() const { return m_played; }
     qint64 bytesPlayed() const { return m_bytes; }
 
@@ -41,11 +49,14 @@ private:
     void playDue();
     void scheduleNext();
     bool flushPending();
+    void advance();
 
-    QVector<CaptureRecord> m_records;
+    Source m_source;
     QIODevice *m_line;
     double m_speed;
-    int m_next = 0;        // the next record to look at
+    CaptureRecord m_next; // the next record to look at, while m_hasNext
+    bool m_hasNext = false;
+    qint64 m_firstUs = 0;  // the first record's time
     qint64 m_originUs = 0; // the capture's time at which the clock started
     QByteArray m_pending;  // written in part: the line was full
     QElapsedTimer m_clock;

@@ -4,7 +4,11 @@
 
 #include <cerrno>
 
+#include <QDir>
+#include <QFileInfo>
+
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -46,6 +50,28 @@ bool appendWhole(QFile &file, const QByteArray &bytes, qint64 committedSize, QSt
         done += written;
     }
     return true;
+}
+
+bool makeFolder(const QString &folder, QString *reason)
+{
+    if (QDir().mkpath(folder))
+        return true;
+#ifdef Q_OS_UNIX
+    QString path;
+    for (const QString &part : QDir::cleanPath(QDir().absoluteFilePath(folder)).split(QLatin1Char('/'))) {
+        path += part + QLatin1Char('/');
+        if (part.isEmpty() || QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) {
+            *reason = qt_error_string(errno);
+            return false;
+        }
+    }
+#endif
+    if (QFileInfo(folder).isDir())
+        return true;
+    *reason = QStringLiteral("not a folder");
+    return false;
 }
 
 } // namespace dvs

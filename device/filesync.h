@@ -25,4 +25,9 @@ bool syncToMedium(QFile &file, QString *error);
 // whole row, where the file system lets it. On failure, *error says why.
 bool appendWhole(QFile &file, const QByteArray &bytes, qint64 committedSize, QString *error);
 
+// Makes a folder and those above it. False with *reason the system's
+// (a read-only file system, no permission), which QDir::mkpath() keeps to
+// itself: a file then opened there would only say that it is missing.
+bool makeFolder(const QString &folder, QString *reason);
+
 } // namespace dvs

@@ -193,6 +193,8 @@ bool decodeParameters(const QByteArray &frame, SetPoints *out)
 
 int statusFieldOffset(StatusField f) { return ruleOf(f).offset; }
 
+double statusFieldSpan(StatusField f) { return 65535.0 / ruleOf(f).divisor; }
+
 quint16 encodeStatusWord(StatusField f, double physical)
 {
     const FieldRule &rule = ruleOf(f);

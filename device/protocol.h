@@ -96,6 +96,9 @@ using SetPoints = std::array<quint16, kDeviceCount>;
 bool decodeParameters(const QByteArray &frame, SetPoints *out);
 
 int statusFieldOffset(StatusField f);
+// The width of the range a field's word can carry, in its unit (6553.5 ℃
+// for a temperature in tenths): no difference of two readings is larger.
+double statusFieldSpan(StatusField f);
 // The raw word whose reading is nearest to `physical`, clamped to the
 // word's range (signed for the laser power, unsigned for all others).
 quint16 encodeStatusWord(StatusField f, double physical);

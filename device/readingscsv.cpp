@@ -7,6 +7,9 @@ namespace dvs {
 QByteArray csvField(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
+    // A spreadsheet would run it as a formula: a leading quote makes it text.
+    if (!bytes.isEmpty() && QByteArray("=+-@\t\r").contains(bytes.front()))
+        bytes.prepend('\'');
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
         bytes = '"' + bytes.replace('"', "\"\"") + '"';
     return bytes;

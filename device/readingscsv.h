@@ -23,8 +23,11 @@ struct CsvStyle {
     const char *lineEnd; // "\r\n" as RFC 4180 has it, or "\n"
 };
 
-// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
-// its quotes doubled.
+// A text as a field, RFC 4180: a field with a comma, a quote or a line break
+// goes in quotes, its quotes doubled. A text that a spreadsheet would take for
+// a formula (starting with '=', '+', '-', '@', a tab or a carriage return)
+// gets a leading "'", so that it opens as the text it is. Numbers we format
+// ourselves do not pass through here and stay numbers.
 QByteArray csvField(const QString &text);
 
 QByteArray csvHeader(const CsvStyle &style, const QString &timeColumn);

@@ -1,6 +1,7 @@
 #include "device/readingtable.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace dvs {
 
@@ -54,6 +55,8 @@ QString readingCaption(const ReadingInfo &info) { return QCoreApplication::trans
 QString readingUnit(const ReadingInfo &info) { return QCoreApplication::translate("dvs::Readings", info.unit); }
 
 QString displayNumber(double value) { return QString::number(value, 'g', 6); }
+
+QString plainNumber(double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); }
 
 QString fixedNumber(const ReadingInfo &info, double value) { return QString::number(value, 'f', info.decimals); }
 

@@ -33,6 +33,9 @@ QString readingUnit(const ReadingInfo &info);
 // The number as the window shows it: QString::arg(double) defaults, so the
 // shortest form ("25.3", "25", "-100.01"), '.' whatever the locale.
 QString displayNumber(double value);
+// The number with every digit that it holds and no exponent ("1234567.5",
+// "0.00001234567"), '.' whatever the locale: for readers that parse it.
+QString plainNumber(double value);
 // The number with exactly the reading's decimals ("25.30" for two), '.'
 // whatever the locale: for files, where every row has the same shape.
 QString fixedNumber(const ReadingInfo &info, double value);

@@ -1,8 +1,10 @@
 #include "device/replaytransport.h"
 
-#include <QFile>
+#include <QTimer>
 
-#include "device/capture.h"
+#include <memory>
+
+#include "device/capturereader.h"
 #include "device/captureplayer.h"
 
 namespace dvs {
@@ -19,23 +21,36 @@ bool ReplayTransport::open()
     PortOpenFailure failure;
     failure.kind = PortOpenFailure::BadCapture;
     const QString path = portName().mid(int(qstrlen(kScheme)));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        failure.systemError = path.isEmpty() ? tr("没有给出文件") : file.errorString();
+    if (path.isEmpty()) {
+        failure.systemError = tr("没有给出文件");
         setOpenFailure(failure);
         return false;
     }
-    QVector<CaptureRecord> records;
-    QString error;
-    if (!parseCapture(file.readAll(), &records, &error)) {
-        failure.systemError = error;
+    auto reader = std::make_shared<CaptureReader>();
+    if (!reader->open(path)) {
+        failure.systemError = reader->error();
         setOpenFailure(failure);
         return false;
     }
     if (!MemoryTransport::open())
         return false;
-    m_player = new CapturePlayer(records, moduleEnd(), 1.0, this);
-    connect(m_player, &CapturePlayer::finished, this, &ReplayTransport::finished);
+    m_player =
+        new CapturePlayer([reader](CaptureRecord *record) { return reader->next(record); }, moduleEnd(), 1.0, this);
+    connect(m_player, &CapturePlayer::finished, this, [this, reader] {
+        const QString error = reader->error();
+        if (error.isEmpty()) {
+            emit finished();
+            return;
+        }
+        // A line past the start that does not read: the port is lost, saying
+        // where, once the link has read what was played before it.
+        QTimer::singleShot(0, this, [this, error] {
+            if (!isOpen())
+                return;
+            close();
+            emit lost(tr("回放文件读不下去：%1").arg(error));
+        });
+    });
     m_player->start();
     return true;
 }

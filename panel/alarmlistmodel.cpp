@@ -22,7 +22,7 @@ void AlarmListModel::refresh()
 {
     QVector<int> alarms;
     for (int i = 0; i < dvs::kAlarmCount; ++i) {
-        if (m_engine->status(i).state != dvs::AlarmState::Normal)
+        if (m_engine->status(i).state != dvs::AlarmState::Normal || m_engine->status(i).chattering)
             alarms.append(i);
     }
     std::stable_sort(alarms.begin(), alarms.end(),
@@ -63,10 +63,11 @@ QVariant AlarmListModel::data(const QModelIndex &index, int role) const
         return limitText(alarm, s.level, s.limit);
     case ValueAtRaising:
         return valueText(alarm, s.valueAtRaising);
-    case State:
-        if (s.state == dvs::AlarmState::Shelved)
-            return tr("已搁置至 %1").arg(timeText(s.shelvedUntil));
-        return stateText(s.state);
+    case State: {
+        const QString state =
+            s.state == dvs::AlarmState::Shelved ? tr("已搁置至 %1").arg(timeText(s.shelvedUntil)) : stateText(s.state);
+        return s.chattering ? tr("%1（%2）").arg(state, chatteringText()) : state;
+    }
     default:
         return QVariant();
     }

@@ -18,15 +18,16 @@ const char AlarmMarker::kAlarmStyleRules[] =
     "QLabel[alarm=\"warning-new\"] { color: black; background-color: rgb(255, 191, 0); }\n"
     "QLabel[alarm=\"alarm-new\"] { color: white; background-color: rgb(210, 0, 0); }\n"
     "QPushButton[alarm=\"warning-new\"] { color: black; background: rgb(255, 191, 0); }\n"
-    "QPushButton[alarm=\"alarm-new\"] { color: white; background: rgb(210, 0, 0); }\n";
+    "QPushButton[alarm=\"alarm-new\"] { color: white; background: rgb(210, 0, 0); }\n"
+    "QLabel[chattering=\"true\"] { border: 1px dashed rgb(190, 0, 0); }\n";
 
 namespace {
 
-void setLook(QWidget *widget, const QString &look)
+void setLook(QWidget *widget, const char *property, const QVariant &look)
 {
-    if (widget->property("alarm").toString() == look)
+    if (widget->property(property) == look)
         return;
-    widget->setProperty("alarm", look);
+    widget->setProperty(property, look);
     // A dynamic property is read by the style sheet only when the widget is polished again.
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
@@ -66,18 +67,23 @@ QString AlarmMarker::lookOf(const dvs::AlarmStatus &status)
 
 QString AlarmMarker::toolTipOf(int alarm, const dvs::AlarmStatus &status)
 {
+    const QString chatter = status.chattering
+        ? tr("%1：一分钟内变化过于频繁，每分钟汇总一次（报警列表与日志）").arg(chatteringText())
+        : QString();
     if (!dvs::isActive(status.state))
-        return QString();
-    return tr("%1：%2，%3 报警（%4）")
-        .arg(limitText(alarm, status.level, status.limit), valueText(alarm, status.valueAtRaising),
-            timeText(status.raisedAt), stateText(status.state));
+        return chatter;
+    const QString tip = tr("%1：%2，%3 报警（%4）")
+                            .arg(limitText(alarm, status.level, status.limit), valueText(alarm, status.valueAtRaising),
+                                timeText(status.raisedAt), stateText(status.state));
+    return chatter.isEmpty() ? tip : chatter + QLatin1Char('\n') + tip;
 }
 
 void AlarmMarker::show(int alarm)
 {
     QLabel *label = m_labels.at(alarm);
     const dvs::AlarmStatus &status = m_engine->status(alarm);
-    setLook(label, lookOf(status));
+    setLook(label, "alarm", lookOf(status));
+    setLook(label, "chattering", status.chattering);
     // The stale marking puts its words first while the readings are old.
     const QString tip = toolTipOf(alarm, status);
     label->setProperty("alarmToolTip", tip);
@@ -101,7 +107,7 @@ void AlarmMarker::updateButton()
         }
         look = QStringLiteral("warning-new");
     }
-    setLook(m_button, look);
+    setLook(m_button, "alarm", look);
 }
 
 } // namespace dvs

@@ -38,6 +38,8 @@ QString levelText(dvs::AlarmLevel level)
     return QString();
 }
 
+QString chatteringText() { return QCoreApplication::translate("dvs::Alarms", "振荡"); }
+
 QString stateText(dvs::AlarmState state)
 {
     switch (state) {

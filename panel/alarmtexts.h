@@ -10,6 +10,8 @@ namespace dvs {
 
 QString levelText(dvs::AlarmLevel level); // "高限", ...
 QString stateText(dvs::AlarmState state); // "报警未确认", ...
+// "振荡": an alarm that changes too often to be told each time (chattering).
+QString chatteringText();
 // "高限 60 ℃": the level, the limit and the reading's unit ("无数据 3 s").
 QString limitText(int alarm, dvs::AlarmLevel level, double limit);
 // A value with the reading's decimals and unit ("61.2 ℃"); "" for NaN.

@@ -63,6 +63,7 @@ LimitsEditor::LimitsEditor(const dvs::AlarmLimits &limits, const QString &path, 
     , m_path(path)
     , m_table(new QTableWidget(dvs::kStatusFieldCount, ColumnCount, this))
     , m_problem(new QLabel(this))
+    , m_warning(new QLabel(this))
 {
     qRegisterMetaType<dvs::AlarmLimits>();
     setWindowTitle(tr("报警限值"));
@@ -78,6 +79,8 @@ LimitsEditor::LimitsEditor(const dvs::AlarmLimits &limits, const QString &path, 
     m_problem->setObjectName(QStringLiteral("limitsProblem"));
     m_problem->setStyleSheet(QStringLiteral("color: rgb(255, 110, 110);"));
     m_problem->setWordWrap(true);
+    m_warning->setObjectName(QStringLiteral("limitsWarning"));
+    m_warning->setWordWrap(true);
     auto *where = new QLabel(tr("保存到：%1").arg(QDir::toNativeSeparators(path)), this);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -90,9 +93,12 @@ LimitsEditor::LimitsEditor(const dvs::AlarmLimits &limits, const QString &path, 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(m_problem);
+    layout->addWidget(m_warning);
     layout->addWidget(where);
     layout->addWidget(buttons);
     fill(limits);
+    updateWarning();
+    connect(m_table, &QTableWidget::itemChanged, this, &LimitsEditor::updateWarning);
     resize(900, 560);
 }
 
@@ -124,6 +130,32 @@ void LimitsEditor::fill(const dvs::AlarmLimits &limits)
 }
 
 QString LimitsEditor::problem() const { return m_problem->text(); }
+
+QString LimitsEditor::warning() const { return m_warning->text(); }
+
+void LimitsEditor::updateWarning()
+{
+    const auto filled = [this](int row, int column) {
+        const QTableWidgetItem *item = m_table->item(row, column);
+        double value = 0;
+        return item && parseNumber(item->text().trimmed(), &value) && value != 0;
+    };
+    QStringList bare;
+    for (int row = 0; row < dvs::kStatusFieldCount; ++row) {
+        bool limited = false, damped = false;
+        for (int c = LoLo; c <= HiHi; ++c)
+            limited = limited || (m_table->item(row, c) && !m_table->item(row, c)->text().trimmed().isEmpty());
+        for (int c = Deadband; c <= OffDelay; ++c)
+            damped = damped || filled(row, c);
+        if (limited && !damped)
+            bare << dvs::readingCaption(dvs::kReadings[row]);
+    }
+    m_warning->setText(bare.isEmpty() ? QString()
+                                      : tr("提示：%1 设了限值却没有死区和延时，读数在限值附近波动时报警会振荡"
+                                           "（反复报警又恢复）。")
+                                            .arg(bare.join(tr("、"))));
+    m_warning->setVisible(!bare.isEmpty());
+}
 
 void LimitsEditor::showProblem(const QString &text, int row, int column)
 {
@@ -171,6 +203,11 @@ bool LimitsEditor::readTable(dvs::AlarmLimits *out)
                 showProblem(tr("%1：%2 不能为负数").arg(caption, header(c)), row, c);
                 return false;
             }
+            const double span = dvs::statusFieldSpan(dvs::kReadings[row].field);
+            if (c == Deadband && amount > span) {
+                showProblem(tr("%1：%2 最多为读数的整个量程（%3）").arg(caption, header(c), numberText(span)), row, c);
+                return false;
+            }
             if (c != Deadband && amount > dvs::kMaxDelaySeconds) {
                 showProblem(tr("%1：%2 最多 %3 秒（一天）").arg(caption, header(c)).arg(dvs::kMaxDelaySeconds), row, c);
                 return false;
@@ -186,9 +223,10 @@ void LimitsEditor::save()
     dvs::AlarmLimits limits {};
     if (!readTable(&limits))
         return;
-    QString error;
-    if (!dvs::writeLimitsFile(m_path, limits, &error)) {
-        showProblem(tr("无法保存：%1").arg(error));
+    QString error, reason;
+    if (!dvs::writeLimitsFile(m_path, limits, &error, &reason)) {
+        showProblem(reason.isEmpty() ? tr("无法保存：%1").arg(error)
+                                     : tr("无法保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason));
         return;
     }
     showProblem(QString());

@@ -25,6 +25,9 @@ public:
     QTableWidget *table() const { return m_table; }
     // What is wrong with the table or the file, as last said; empty when nothing.
     QString problem() const;
+    // The readings with a limit but neither deadband nor delays, which
+    // chatter on a noisy value, as the editor warns of them; empty when none.
+    QString warning() const;
     // The table read back, or false with problem() naming the reading and the column.
     bool readTable(dvs::AlarmLimits *out);
 
@@ -37,10 +40,12 @@ signals:
 private:
     void fill(const dvs::AlarmLimits &limits);
     void showProblem(const QString &text, int row = -1, int column = -1);
+    void updateWarning();
 
     QString m_path;
     QTableWidget *m_table;
     QLabel *m_problem;
+    QLabel *m_warning;
 };
 
 } // namespace dvs

@@ -11,6 +11,7 @@ const char kLastPortKey[] = "panel/lastPort";
 const char kNetworkPortsKey[] = "panel/networkPorts";
 const char kWindowPositionKey[] = "/windowPosition"; // after the window's name
 const char kAlarmSoundKey[] = "panel/alarmSound";
+const char kChatterLimitKey[] = "panel/chatterLimit";
 
 void store(const QString &key, const QVariant &value)
 {
@@ -56,5 +57,12 @@ void setWindowPosition(const QPoint &position, const char *window) { store(posit
 bool alarmSound() { return load(QLatin1String(kAlarmSoundKey)).toBool(); }
 
 void setAlarmSound(bool on) { store(QLatin1String(kAlarmSoundKey), on); }
+
+int chatterLimit(int fallback)
+{
+    bool ok = false;
+    const int limit = load(QLatin1String(kChatterLimitKey)).toInt(&ok);
+    return ok && limit >= 0 ? limit : fallback;
+}
 
 } // namespace dvs::settings

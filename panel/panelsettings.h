@@ -24,5 +24,8 @@ void setWindowPosition(const QPoint &position, const char *window = "panel");
 // The audible signal of unacknowledged alarms; off unless the operator switched it on.
 bool alarmSound();
 void setAlarmSound(bool on);
+// Changes a minute beyond which an alarm chatters (0: none does), set by
+// hand in the settings file (panel/chatterLimit); `fallback` when not set.
+int chatterLimit(int fallback);
 
 } // namespace dvs::settings

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QSerialPortInfo>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "device/portaccess.h"
+#include "device/replaytransport.h"
 #include "device/tcptransport.h"
 #include "device/transportfactory.h"
 #include "panel/panelsettings.h"
@@ -48,7 +51,7 @@ bool listed(const QList<Entry> &entries, const QString &name)
 
 // A device path or a capture while it exists, a network port always: whether
 // a server answers shows only when the port is opened.
-QList<Entry> presentPorts()
+QList<Entry> presentPorts(const QStringList &captures)
 {
     QList<Entry> entries;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
@@ -72,6 +75,10 @@ QList<Entry> presentPorts()
     for (const QString &name : settings::networkPorts()) {
         if (!listed(entries, name))
             entries.append({name, PortList::tr("网络端口（串口服务器），右键可移除")});
+    }
+    for (const QString &name : captures) {
+        if (!listed(entries, name))
+            entries.append({name, PortList::tr("回放抓包文件：%1").arg(name.mid(name.indexOf(QLatin1Char(':')) + 1))});
     }
     return entries;
 }
@@ -102,8 +109,11 @@ PortList::PortList(PortComboBox *box, QObject *parent)
     connect(add, &QAction::triggered, this, &PortList::addNetworkPort);
     m_removeAction = new QAction(m_box);
     connect(m_removeAction, &QAction::triggered, this, [this] { removeNetworkPort(m_box->currentText()); });
+    auto *capture = new QAction(tr("打开回放文件…"), m_box);
+    connect(capture, &QAction::triggered, this, &PortList::openCapture);
     m_box->addAction(add);
     m_box->addAction(m_removeAction);
+    m_box->addAction(capture);
     m_box->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_box, &QComboBox::currentTextChanged, this, &PortList::updateRemoveAction);
 
@@ -138,6 +148,21 @@ void PortList::addNetworkPort()
     }
 }
 
+void PortList::openCapture()
+{
+    const QString path = m_chooseCapture ? m_chooseCapture(m_box->window())
+                                         : QFileDialog::getOpenFileName(m_box->window(), tr("打开回放文件"), QString(),
+                                               tr("抓包文件 (*.cap);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    const QString name = QLatin1String(ReplayTransport::kScheme) + QDir::toNativeSeparators(path);
+    if (!m_captures.contains(name))
+        m_captures.append(name);
+    refresh();
+    select(name);
+    emit portChosen(name);
+}
+
 void PortList::removeNetworkPort(const QString &name)
 {
     QStringList names = settings::networkPorts();
@@ -166,7 +191,7 @@ void PortList::setPortOpen(bool open)
 
 void PortList::refresh()
 {
-    const QList<Entry> entries = presentPorts();
+    const QList<Entry> entries = presentPorts(m_captures);
     if (entries == shownEntries(m_box))
         return;
     const QString chosen = m_box->currentText();

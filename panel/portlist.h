@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class QAction;
+class QWidget;
 
 namespace dvs {
 
@@ -18,7 +21,8 @@ class PortComboBox;
 // The operator's choice stays chosen while that port exists. While the port
 // is open nothing runs. The list's context menu adds a network port
 // ("tcp://HOST:PORT", in a small dialog) and removes one; the settings keep
-// them.
+// them. It also opens a capture to play back ("replay:FILE", chosen in a
+// file chooser), listed until the program ends.
 class PortList : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,11 @@ public:
     // listed and chosen.
     void addNetworkPort();
     void removeNetworkPort(const QString &name);
+    // Asks for a capture file; the one chosen is listed and chosen.
+    void openCapture();
+    // The file chooser of openCapture() (a file dialog unless a test hands in
+    // its own); an empty path is no choice.
+    void setCaptureChooser(std::function<QString(QWidget *)> chooser) { m_chooseCapture = std::move(chooser); }
 
 signals:
     // The list's choice changed by adding or removing a port.
@@ -45,6 +54,8 @@ private:
     PortComboBox *m_box;
     QAction *m_removeAction;
     QTimer m_timer;
+    QStringList m_captures; // opened through openCapture(), as port names
+    std::function<QString(QWidget *)> m_chooseCapture;
 };
 
 } // namespace dvs

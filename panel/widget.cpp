@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -105,6 +106,7 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     new dvs::AlarmMarker(m_alarms, labels, ui->alarmButton, this);
     m_alarmSound = new dvs::AlarmSound(m_alarms, this);
     m_alarmSound->setEnabled(dvs::settings::alarmSound());
+    m_alarms->setChatterLimit(dvs::settings::chatterLimit(m_alarms->chatterLimit()));
 
     // No data: silence while the auto refresh runs, or a lost port until a port opens again.
     connect(m_refresh, &dvs::RefreshController::runningChanged, m_alarms, &dvs::AlarmEngine::setWatching);
@@ -114,6 +116,11 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     if (parts.journal) {
         connect(parts.journal, &dvs::AlarmJournal::failed, this,
             [this](const QString &reason) { tellAboutAlarms(tr("报警日志无法写入，报警照常工作：%1").arg(reason)); });
+        connect(parts.journal, &dvs::AlarmJournal::full, this, [this](const QString &path, qint64 maxBytes) {
+            tellAboutAlarms(tr("报警日志 %1 已达每日上限（%2 MB），今天余下的报警事件不再写入日志，报警照常工作。")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(maxBytes / (1 << 20)));
+        });
     }
     if (!parts.limitsProblem.isEmpty()) {
         const QString text = tr("报警限值文件有误，未采用，沿用原有限值：%1").arg(parts.limitsProblem);

@@ -9,7 +9,7 @@
 #              (tools/package-check.sh, tools/windows-check.sh)
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
-#     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     bench    the Google Benchmark programs in bench/, tools/bench-ctl.sh and tools/bench-capture.sh
 #     browser  the fleet page in headless Chromium through Selenium
 #              (tools/test-browser.sh, bench/fleet-page/)
 #     prometheus  Prometheus, promtool and amtool for tools/test-prometheus.sh
@@ -33,9 +33,10 @@ PACKAGES=(
   ser2net
   # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
   graphviz
-  # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
-  # file (mosquitto_passwd) and certificates (openssl)
-  libmosquitto-dev mosquitto mosquitto-clients openssl
+  # dvs-bridge: Debian's MQTT client library, OpenSSL to tell why a broker's certificate
+  # does not verify; its tests start a real broker with a password file (mosquitto_passwd)
+  # and certificates (openssl); the service's unit is rated by systemd-analyze (systemd)
+  libmosquitto-dev libssl-dev mosquitto mosquitto-clients openssl systemd
   # the fleet page's logic is tested under Node's own test runner
   nodejs
 )
@@ -44,7 +45,7 @@ declare -A GROUP_PACKAGES=(
   [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
-  [bench]="libbenchmark-dev hyperfine bc curl"
+  [bench]="libbenchmark-dev hyperfine time bc curl"
   [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
   [prometheus]="prometheus prometheus-alertmanager curl"
 )

@@ -20,7 +20,9 @@ forms=("$@")
 build=$DVS_BUILD_DIR
 # DVS_SOAK_OPTIONS passes the driver's options: "--chart" keeps the trend chart
 # open ("--chart=SPAN" at a span: 0 for 1 min to 3 for 8 h), "--record=FILE" records to FILE (its row count is printed),
-# "--limit-all" puts all four limits on every reading.
+# "--limit-all" puts all four limits on every reading, "--limit-median" a hi
+# limit at each reading's median (every alarm chatters; the journal's size is
+# printed), "--chatter-limit=N" the alarms' chatter limit (0: none chatters).
 read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500
 cpu_target=5
@@ -79,7 +81,7 @@ soak() {
     "$work/driver.out")
   printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB); log painted %s times\n' \
     "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start)) "$paints"
-  sed -n 's/^recorded/  recorded/p' "$work/driver.out"
+  sed -n 's/^recorded/  recorded/p; s/^journal/  journal/p' "$work/driver.out"
   awk -v c="$cpu" -v t="$cpu_target" 'BEGIN { exit !(c > t) }' && echo "  cpu above its target of $cpu_target %"
   [ $((rss_end - rss_start)) -ge $rss_growth_target_kb ] && echo "  memory grew by 1 MB or more"
   if [ "$last" != yes ]; then

@@ -238,6 +238,10 @@
         <source>报警限值文件有误，未采用，沿用原有限值：%1</source>
         <translation>The alarm limits file was refused; the limits stay as they were: %1</translation>
     </message>
+    <message>
+        <source>报警日志 %1 已达每日上限（%2 MB），今天余下的报警事件不再写入日志，报警照常工作。</source>
+        <translation>The alarm journal %1 has reached its daily limit (%2 MB): the rest of today&apos;s alarm events are not journalled. Alarms work as usual.</translation>
+    </message>
 </context>
 <context>
     <name>dvs::AlarmListDialog</name>
@@ -324,6 +328,10 @@
         <source>状态</source>
         <translation>State</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>dvs::AlarmMarker</name>
@@ -338,6 +346,10 @@
     <message>
         <source>报警</source>
         <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>%1：一分钟内变化过于频繁，每分钟汇总一次（报警列表与日志）</source>
+        <translation>%1: changes too often within a minute; summed up once a minute (alarm list and journal)</translation>
     </message>
 </context>
 <context>
@@ -389,6 +401,10 @@
     <message>
         <source>正常</source>
         <translation>normal</translation>
+    </message>
+    <message>
+        <source>振荡</source>
+        <translation>chattering</translation>
     </message>
 </context>
 <context>
@@ -480,6 +496,22 @@
         <source>无法保存：%1</source>
         <translation>Cannot save: %1</translation>
     </message>
+    <message>
+        <source>提示：%1 设了限值却没有死区和延时，读数在限值附近波动时报警会振荡（反复报警又恢复）。</source>
+        <translation>Note: %1 have limits but neither deadband nor delays; a reading that wavers around its limit makes its alarm chatter (raised and cleared again and again).</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2 最多为读数的整个量程（%3）</source>
+        <translation>%1: %2 is at most the reading&apos;s whole range (%3)</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1：%2</source>
+        <translation>Cannot save to %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>dvs::PortController</name>
@@ -567,6 +599,22 @@ Device: %5</translation>
     <message>
         <source>移除网络端口</source>
         <translation>Remove network port</translation>
+    </message>
+    <message>
+        <source>回放抓包文件：%1</source>
+        <translation>Capture played back: %1</translation>
+    </message>
+    <message>
+        <source>打开回放文件…</source>
+        <translation>Open a capture…</translation>
+    </message>
+    <message>
+        <source>打开回放文件</source>
+        <translation>Open a capture</translation>
+    </message>
+    <message>
+        <source>抓包文件 (*.cap);;所有文件 (*)</source>
+        <translation>Captures (*.cap);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -695,6 +743,10 @@ Device: %5</translation>
     <message>
         <source>没有给出文件</source>
         <translation>no file given</translation>
+    </message>
+    <message>
+        <source>回放文件读不下去：%1</source>
+        <translation>The capture cannot be read on: %1</translation>
     </message>
 </context>
 <context>

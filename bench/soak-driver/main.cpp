@@ -10,6 +10,8 @@
 // each reading of the last status frame, as the reading table formats it.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTextEdit>
@@ -17,13 +19,16 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "console/wakeuppacer.h"
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
 #include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
 #include "app/session.h"
 #include "chart/trendwindow.h"
 #include "panel/apptheme.h"
@@ -114,6 +119,15 @@ int main(int argc, char *argv[])
         }
     }
     const bool limitAll = args.removeAll(QStringLiteral("--limit-all")) > 0;
+    // --limit-median puts a hi limit at each reading's median over the first
+    // frames: every noisy reading then chatters across it. --chatter-limit=N
+    // sets the engine's chatter limit (0: every change told).
+    const bool limitMedian = args.removeAll(QStringLiteral("--limit-median")) > 0;
+    int chatterLimit = -1;
+    for (int i = args.size() - 1; i > 0; --i) {
+        if (args.at(i).startsWith(QLatin1String("--chatter-limit=")))
+            chatterLimit = args.takeAt(i).mid(16).toInt();
+    }
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
         if (args.at(i).startsWith(QLatin1String("--record=")))
@@ -122,7 +136,8 @@ int main(int argc, char *argv[])
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--record=FILE] [--limit-all]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--record=FILE] [--limit-all] "
+                    "[--limit-median] [--chatter-limit=N]");
     dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
@@ -139,6 +154,29 @@ int main(int argc, char *argv[])
     dvs::applyPanelLook();
     Widget window(parts);
     window.show();
+    if (chatterLimit >= 0)
+        session.alarms()->setChatterLimit(chatterLimit);
+    std::vector<dvs::StatusReadings> firstSamples;
+    if (limitMedian) {
+        QObject::connect(session.readings(), &dvs::ReadingStream::statusReceived, session.alarms(),
+            [&firstSamples, &session](const dvs::StatusSample &sample) {
+                const size_t kSamples = 21;
+                if (firstSamples.size() >= kSamples)
+                    return;
+                firstSamples.push_back(sample.values);
+                if (firstSamples.size() < kSamples)
+                    return;
+                dvs::AlarmLimits limits {};
+                for (size_t i = 0; i < limits.size(); ++i) {
+                    std::vector<double> values;
+                    for (const dvs::StatusReadings &r : firstSamples)
+                        values.push_back(r[i]);
+                    std::nth_element(values.begin(), values.begin() + kSamples / 2, values.end());
+                    limits[i].hi = values[kSamples / 2];
+                }
+                session.alarms()->setLimits(limits);
+            });
+    }
     auto *ports = child<QComboBox>(&window, "comboBox");
     auto *openButton = child<QPushButton>(&window, "pushButton");
     auto *refreshButton = child<QPushButton>(&window, "pushButton_3");
@@ -203,6 +241,13 @@ int main(int argc, char *argv[])
     if (!recordPath.isEmpty()) {
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
         std::printf("recorded %lld rows\n", session.recorder()->rowCount());
+    }
+    if (limitMedian) {
+        session.journal()->flush();
+        qint64 bytes = 0;
+        for (const QFileInfo &file : QDir(session.journal()->folder()).entryInfoList(QDir::Files))
+            bytes += file.size();
+        std::printf("journal %lld bytes\n", bytes);
     }
     std::printf("painted the log %lld times; the window ends on the last frame: %s\n", logPaints.paints(),
         showsLast(&window, lastFrame, lastReadings) ? "yes" : "no");

@@ -148,7 +148,9 @@ Drawing checkBox(const QColor &fill, const QColor &mark)
         p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), w * 0.05));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(QPointF(2, 2), s - QSizeF(4, 4)), w * 0.18, w * 0.18);
-        checkMark(p, QRectF(w * 0.24, w * 0.28, w * 0.52, w * 0.42), roundPen(mark, w * 0.1));
+        // No mark at all when unchecked: a faint one reads as "on but disabled".
+        if (mark.isValid())
+            checkMark(p, QRectF(w * 0.24, w * 0.28, w * 0.52, w * 0.42), roundPen(mark, w * 0.1));
     };
 }
 
@@ -202,7 +204,7 @@ int drawImages(int argc, char *argv[])
         {"btn_ok.png", 118, 120, false, btnOk},
         {"btn_close.png", 118, 120, false, btnClose},
         {"checkbox_checked.png", 52, 52, true, checkBox(Qt::white, QColor(0x2E, 0xA0, 0x3C))},
-        {"checkbox_unchecked.png", 52, 52, true, checkBox(QColor(0xF6, 0xF6, 0xF6), QColor(0xDD, 0xDD, 0xDD))},
+        {"checkbox_unchecked.png", 52, 52, true, checkBox(QColor(0xF6, 0xF6, 0xF6), QColor())},
         {"radio_selected.png", 37, 37, true, radio(QColor(0x2E, 0xA0, 0x3C))},
         {"radio_normal.png", 37, 37, true, radio(QColor(0xEE, 0xEE, 0xEE))},
         {"add_top.png", 10, 9, false, arrow({0.5, 0.15}, {0.05, 0.85}, {0.95, 0.85})},

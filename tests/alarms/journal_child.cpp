@@ -18,6 +18,7 @@ int main(int argc, char *argv[])
         return 64;
     }
     dvs::AlarmEngine engine;
+    engine.setChatterLimit(0); // a row for every change: the load the journal is tried under
     dvs::AlarmLimits limits {};
     limits[0].hi = 0;
     engine.setLimits(limits);

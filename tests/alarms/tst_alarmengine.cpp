@@ -79,6 +79,8 @@ struct Fixture {
                                .arg(QLatin1String(shortState(t.state)));
             if (t.alarm == dvs::kNoDataAlarm)
                 text.prepend(QStringLiteral("no_data/"));
+            if (dvs::isChatterEvent(t.event))
+                text += QStringLiteral("#%1").arg(t.changes);
             seen.append(text);
         });
     }
@@ -149,6 +151,8 @@ private slots:
     void changedLimitsJudgeFromTheNextSample();
     void remoteActionsNameTheirClient();
     void followsTheReadingStream();
+    void chatter_data();
+    void chatter();
 };
 
 void TestAlarmEngine::stateMachine_data()
@@ -379,6 +383,74 @@ void TestAlarmEngine::stateMachine()
         f.play(step);
     QCOMPARE(f.seen.join(' '), transitions);
     QCOMPARE(QLatin1String(shortState(f.engine.status(kReading).state)), finalState);
+}
+
+// "61 59 61 ..." a second apart from `fromMs`, as play() steps.
+QString flips(qint64 fromMs, int count, qint64 stepMs = 1000)
+{
+    QStringList steps;
+    for (int i = 0; i < count; ++i)
+        steps << QStringLiteral("%1:%2").arg(fromMs + i * stepMs).arg(i % 2 == 0 ? 61 : 59);
+    return steps.join(' ');
+}
+
+// A chattering alarm (more changes within a minute than the limit) is told
+// once, then summed up a minute at a time, and told change by change again
+// after a quiet minute; its state follows every change all along.
+void TestAlarmEngine::chatter_data()
+{
+    QTest::addColumn<int>("chatterLimit");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("transitions");
+    QTest::addColumn<bool>("chattering");
+
+    QTest::newRow("up to the limit a minute: each told")
+        << 3 << flips(0, 3) << "raised:hi@0>AU cleared:hi@1000>RU raised:hi@2000>AU" << false;
+    QTest::newRow("one more within the minute: chattering")
+        << 3 << flips(0, 10) + " poll:62999"
+        << "raised:hi@0>AU cleared:hi@1000>RU raised:hi@2000>AU chattering:hi@3000>RU#4" << true;
+    QTest::newRow("a minute later: its changes summed up")
+        << 3 << flips(0, 10) + " poll:63000"
+        << "raised:hi@0>AU cleared:hi@1000>RU raised:hi@2000>AU chattering:hi@3000>RU#4 "
+           "chatter_summary:hi@63000>RU#6"
+        << true;
+    QTest::newRow("a quiet minute ends it, changes told again")
+        << 3 << flips(0, 10) + " poll:63000 poll:123000 124000:61"
+        << "raised:hi@0>AU cleared:hi@1000>RU raised:hi@2000>AU chattering:hi@3000>RU#4 "
+           "chatter_summary:hi@63000>RU#6 chatter_ended:hi@123000>RU#0 raised:hi@124000>AU"
+        << false;
+    QTest::newRow("as many spread over more than a minute: each told")
+        << 3 << flips(0, 5, 20000)
+        << "raised:hi@0>AU cleared:hi@20000>RU raised:hi@40000>AU cleared:hi@60000>RU raised:hi@80000>AU" << false;
+    QTest::newRow("limit 0: every change told")
+        << 0 << flips(0, 6)
+        << "raised:hi@0>AU cleared:hi@1000>RU raised:hi@2000>AU cleared:hi@3000>RU raised:hi@4000>AU "
+           "cleared:hi@5000>RU"
+        << false;
+}
+
+void TestAlarmEngine::chatter()
+{
+    QFETCH(int, chatterLimit);
+    QFETCH(QString, script);
+    QFETCH(QString, transitions);
+    QFETCH(bool, chattering);
+
+    Fixture f;
+    f.engine.setChatterLimit(chatterLimit);
+    dvs::AlarmLimits all {};
+    all[size_t(kReading)] = limitsFrom(QStringLiteral("hi=60"));
+    f.engine.setLimits(all);
+    f.seen.clear();
+    for (const QString &step : script.split(' ', Qt::SkipEmptyParts))
+        f.play(step);
+    QCOMPARE(f.seen.join(' '), transitions);
+    QCOMPARE(f.engine.status(kReading).chattering, chattering);
+    // The state is the last sample's, told or not.
+    const bool above = script.section(' ', -1).startsWith(QLatin1String("poll"))
+        ? script.section(' ', -2, -2).endsWith(QLatin1String(":61"))
+        : script.endsWith(QLatin1String(":61"));
+    QCOMPARE(f.engine.status(kReading).condition != dvs::AlarmLevel::None, above);
 }
 
 void TestAlarmEngine::raisingRemembersLimitValueAndTime()

@@ -45,9 +45,14 @@ class TestAlarmJournal : public QObject
 private slots:
     void rowsOfAScriptedSequence();
     void fieldsAreQuotedAsRfc4180Says();
+    void outsideTextsNeverRunAsFormulas_data();
+    void outsideTextsNeverRunAsFormulas();
     void eachDayHasItsFile();
     void aRestartAppendsWithoutASecondHeader();
     void fullDiskIsReportedOnceAndNothingStops();
+    void folderThatCannotBeMadeSaysWhy();
+    void chatterRowsCountTheChanges();
+    void aDayStopsAtItsBoundWithANotice();
     void killedProgramKeepsEverythingSynced();
 };
 
@@ -115,6 +120,46 @@ void TestAlarmJournal::fieldsAreQuotedAsRfc4180Says()
         lines.at(1).constData());
 }
 
+// A remote user's name or command opens in a spreadsheet as the text it is;
+// the numbers the journal formats itself (a negative reading) stay numbers.
+void TestAlarmJournal::outsideTextsNeverRunAsFormulas_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("equals") << "=HYPERLINK(\"http://x\",\"y\")"
+                            << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+    QTest::newRow("plus") << "+1+1" << QByteArray("'+1+1");
+    QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("at") << "@SUM(1)" << QByteArray("'@SUM(1)");
+    QTest::newRow("tab") << "\tcmd" << QByteArray("'\tcmd");
+    QTest::newRow("carriage return") << "\rcmd" << QByteArray("\"'\rcmd\"");
+    QTest::newRow("plain") << "mqtt:admin=1" << QByteArray("mqtt:admin=1");
+}
+
+void TestAlarmJournal::outsideTextsNeverRunAsFormulas()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QTemporaryDir dir;
+    dvs::AlarmJournal journal(dir.path());
+    journal.recordCommand(text, text, text);
+    dvs::AlarmTransition t;
+    t.alarm = kLaserTemperature;
+    t.time = QDateTime::currentDateTime();
+    t.value = -3.25;
+    t.limit = -3;
+    t.by = text;
+    journal.record(t);
+    journal.flush();
+    const QByteArray all = readAll(journal.pathFor(QDate::currentDate()));
+    const QList<QByteArray> lines = all.mid(all.indexOf("\r\n") + 2).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).endsWith(",command," + field + ",command,,," + field + ",," + field + "\r"),
+        lines.at(0).constData());
+    QVERIFY2(lines.at(1).contains(",-3,-3.3,") || lines.at(1).contains(",-3,-3.2,"), lines.at(1).constData());
+    QVERIFY2(lines.at(1).endsWith("," + field + "\r"), lines.at(1).constData());
+}
+
 void TestAlarmJournal::eachDayHasItsFile()
 {
     QTemporaryDir dir;
@@ -179,6 +224,79 @@ void TestAlarmJournal::fullDiskIsReportedOnceAndNothingStops()
     QCOMPARE(readAll(path).count("\r\n"), 2 + 4);
     QCOMPARE(synced.last().at(0).toLongLong(), 5);
     QCOMPARE(failed.count(), 1);
+}
+
+// A folder that cannot be made (sysfs refuses every new folder, even to
+// root) is told with the system's reason, not as a missing file.
+void TestAlarmJournal::folderThatCannotBeMadeSaysWhy()
+{
+    const QString folder = QStringLiteral("/sys/dvs-journal-test/journal");
+    if (QFileInfo(QStringLiteral("/sys/dvs-journal-test")).exists())
+        QSKIP("/sys takes new folders here");
+    dvs::AlarmJournal journal(folder);
+    QSignalSpy failed(&journal, &dvs::AlarmJournal::failed);
+    dvs::AlarmTransition t;
+    t.alarm = 5;
+    t.time = kOrigin;
+    journal.record(t);
+    journal.flush();
+    QCOMPARE(failed.count(), 1);
+    const QString said = failed.at(0).at(0).toString();
+    QVERIFY2(said.contains(QLatin1String("cannot create the folder /sys/dvs-journal-test/journal: ")), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("No such file")), qPrintable(said));
+}
+
+void TestAlarmJournal::chatterRowsCountTheChanges()
+{
+    QTemporaryDir dir;
+    dvs::AlarmJournal journal(dir.path());
+    dvs::AlarmTransition t;
+    t.alarm = kLaserTemperature;
+    t.time = kOrigin;
+    t.event = dvs::AlarmEvent::ChatterSummary;
+    t.level = dvs::AlarmLevel::Hi;
+    t.limit = 60;
+    t.value = 61.3;
+    t.state = dvs::AlarmState::ActiveUnacknowledged;
+    t.changes = 1234;
+    journal.record(t);
+    journal.flush();
+    const QByteArray text = readAll(dir.filePath(QStringLiteral("alarms-2026-12-16.csv")));
+    QVERIFY2(text.contains(",laser_temperature_C,Unl激光器温度,chatter_summary,hi,60,1234,active_unacknowledged,"),
+        text.constData());
+}
+
+// However many rows come, a day's file stops below its bound with a row that
+// says so, told once; the next day has a file of its own again.
+void TestAlarmJournal::aDayStopsAtItsBoundWithANotice()
+{
+    QTemporaryDir dir;
+    dvs::AlarmJournal journal(dir.path());
+    const qint64 bound = 4096;
+    journal.setMaxDayBytes(bound);
+    QSignalSpy full(&journal, &dvs::AlarmJournal::full);
+    dvs::AlarmTransition t;
+    t.alarm = kLaserTemperature;
+    t.time = kOrigin;
+    t.value = 61;
+    for (int i = 0; i < 1000; ++i)
+        journal.record(t);
+    journal.flush();
+    const QString path = dir.filePath(QStringLiteral("alarms-2026-12-16.csv"));
+    const QByteArray text = readAll(path);
+    QVERIFY2(text.size() <= bound && text.size() > bound / 2, qPrintable(QString::number(text.size())));
+    const QList<QByteArray> rows = text.trimmed().split('\n');
+    QVERIFY2(rows.last().contains(",journal,,journal_full,,4096,,,"), rows.last().constData());
+    QCOMPARE(full.count(), 1);
+    QCOMPARE(full.at(0).at(0).toString(), path);
+    QCOMPARE(text.count("journal_full"), 1);
+
+    t.time = kOrigin.addDays(1);
+    journal.record(t);
+    journal.flush();
+    QCOMPARE(readAll(path), text);
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("alarms-2026-12-17.csv"))).count("\r\n"), 2);
+    QCOMPARE(full.count(), 1);
 }
 
 void TestAlarmJournal::killedProgramKeepsEverythingSynced()

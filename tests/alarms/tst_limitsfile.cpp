@@ -57,6 +57,12 @@ void TestLimitsFile::refused_data()
                                      << "readings.laser_temp: unknown reading";
     QTest::newRow("reading not an object")
         << withReading("60") << "readings.laser_temperature_C: an object of limits is needed";
+    QTest::newRow("a limit given twice") << withReading(R"({"hi": 60, "hi": 10})")
+                                         << "readings.laser_temperature_C.hi: given twice";
+    QTest::newRow("a reading given twice")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60},)"
+                      R"( "laser_temperature_C": {"hi": 70}}})")
+        << "readings.laser_temperature_C: given twice";
     QTest::newRow("unknown field") << withReading(R"({"high": 60})")
                                    << "readings.laser_temperature_C.high: unknown key";
     QTest::newRow("string for a number")
@@ -76,6 +82,9 @@ void TestLimitsFile::refused_data()
                                    << "readings.laser_temperature_C.lolo: lolo (20) is above lo (10)";
     QTest::newRow("hi above hihi") << withReading(R"({"hi": 80, "hihi": 70})")
                                    << "readings.laser_temperature_C.hi: hi (80) is above hihi (70)";
+    QTest::newRow("deadband beyond the reading's range")
+        << withReading(R"({"hi": 60, "deadband": 1e300})")
+        << "readings.laser_temperature_C.deadband: at most the reading's whole range (6553.5), not 1e+300";
     QTest::newRow("negative deadband") << withReading(R"({"hi": 60, "deadband": -1})")
                                        << "readings.laser_temperature_C.deadband: must not be negative";
     QTest::newRow("negative on-delay") << withReading(R"({"hi": 60, "on_delay_s": -2})")

@@ -202,8 +202,7 @@ void TstCtl::commands_data()
         << QStringList {"--silent"}
         << QStringList {"watch", "--duration", "1", "--interval", "0.3", "--timeout", "0.1", "--retries", "0"} << 0
         << "^$"
-        << "^dvs-ctl: /dev/pts/\\d+: poll 1 missed: no answer to the status query \\(1 tries, 0.1 s "
-           "each\\)\\n(.*\\n){1,3}\\z"
+        << "^dvs-ctl: /dev/pts/\\d+: poll 1 missed: no answer to the status query \\(1 try, 0.1 s\\)\\n(.*\\n){1,3}\\z"
         << "^query status\\nquery status\\nquery status\\n";
     QTest::newRow("watch: a block per reading")
         << QStringList() << QStringList {"watch", "--count", "2", "--interval", "0.1"} << 0

@@ -6,12 +6,15 @@
 #include "tests/support/programrun.h"
 #include "tests/support/simprocess.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,12 +108,26 @@ void TstCtlCheck::check_data()
     QTest::newRow("no answer: UNKNOWN") << QStringList {"--silent"} << QByteArray()
                                         << QStringList {"--timeout", "0.2", "--retries", "0"} << 3
                                         << "^DVS UNKNOWN - .*: no answer";
-    QTest::newRow("bad limits file: 78") << hot << limitsJson(R"("laser_temperature_C": {"hi": "sixty"})")
-                                         << QStringList() << kExitConfig
-                                         << "^DVS UNKNOWN - bad limits file: .*readings.laser_temperature_C.hi: a "
-                                            "number is needed";
-    QTest::newRow("missing limits file: 78") << hot << QByteArray("missing") << QStringList() << kExitConfig
-                                             << "^DVS UNKNOWN - bad limits file: .*cannot read";
+    QTest::newRow("tiny limit in plain decimals")
+        << hot << limitsJson(R"("laser_temperature_C": {"hi": 0.00001234567})") << QStringList() << 1
+        << "^DVS WARNING - laser_temperature_C 61.2 ℃ > hi 0\\.00001234567 $";
+    QTest::newRow("large limit in plain decimals")
+        << hot << limitsJson(R"("laser_temperature_C": {"lo": 1234567.5})") << QStringList() << 1
+        << "^DVS WARNING - laser_temperature_C 61.2 ℃ < lo 1234567\\.5 $";
+    // Every unknown is 3, whatever its cause.
+    QTest::newRow("bad limits file: UNKNOWN")
+        << hot << limitsJson(R"("laser_temperature_C": {"hi": "sixty"})") << QStringList() << 3
+        << "^DVS UNKNOWN - bad limits file: .*readings.laser_temperature_C.hi: a number is needed";
+    QTest::newRow("missing limits file: UNKNOWN")
+        << hot << QByteArray("missing") << QStringList() << 3 << "^DVS UNKNOWN - bad limits file: .*cannot read";
+    // Neither hangs nor fills the memory.
+    QTest::newRow("limits file a FIFO: UNKNOWN")
+        << hot << QByteArray("fifo") << QStringList() << 3 << "^DVS UNKNOWN - bad limits file: .*not a regular file";
+    QTest::newRow("limits file /dev/zero: UNKNOWN")
+        << hot << QByteArray("/dev/zero") << QStringList() << 3
+        << "^DVS UNKNOWN - bad limits file: /dev/zero: cannot read: not a regular file";
+    QTest::newRow("usage error: UNKNOWN") << hot << QByteArray() << QStringList {"--samples", "0"} << 3
+                                          << "^DVS UNKNOWN - usage: --samples takes a whole number";
 }
 
 void TstCtlCheck::check()
@@ -133,9 +150,17 @@ void TstCtlCheck::check()
     }
     QStringList all {"-p", port, "check"};
     const QString limitsPath = m_dir.filePath(QStringLiteral("limits-%1.json").arg(QTest::currentDataTag()));
-    if (limits == "missing")
+    if (limits == "missing") {
         all << "--limits" << m_dir.filePath(QStringLiteral("none.json"));
-    else if (!limits.isEmpty()) {
+    } else if (limits == "fifo") {
+        // Nobody writes into it: reading it would wait for ever.
+        const QString fifo = m_dir.filePath(QStringLiteral("limits.fifo"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        all << "--limits" << fifo;
+    } else if (limits.startsWith("/dev/")) {
+        all << "--limits" << QString::fromLatin1(limits);
+    } else if (!limits.isEmpty()) {
         QVERIFY(writeFile(limitsPath, limits));
         all << "--limits" << limitsPath;
     }
@@ -144,7 +169,7 @@ void TstCtlCheck::check()
     QVERIFY2(run.out.endsWith('\n') && run.out.count('\n') == 1, qPrintable(describe(run)));
     const QString statusLine = run.out.section('|', 0, 0);
     QVERIFY2(QRegularExpression(status).match(statusLine).hasMatch(), qPrintable(describe(run)));
-    if (exitCode == kExitConfig)
+    if (status.startsWith(QLatin1String("^DVS UNKNOWN - bad limits file")) || status.contains(QLatin1String("usage")))
         QVERIFY2(run.err.startsWith(QStringLiteral("dvs-ctl: ")), qPrintable(describe(run)));
 }
 

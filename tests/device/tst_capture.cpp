@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "device/capture.h"
 #include "device/captureplayer.h"
+#include "device/capturereader.h"
 #include "device/cmdserver.h"
 #include "device/memorytransport.h"
 #include "device/replaytransport.h"
@@ -188,6 +191,9 @@ private slots:
         QTest::newRow("missing") << "absent.cap" << QByteArray();
         QTest::newRow("no name") << "" << QByteArray();
         QTest::newRow("not a capture") << "session.cap" << QByteArray("hello\n");
+        // Neither waits for a writer nor reads without end.
+        QTest::newRow("FIFO") << "fifo" << QByteArray();
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray();
     }
     void replayPortFailures()
     {
@@ -196,11 +202,69 @@ private slots:
         QTemporaryDir dir;
         if (!text.isEmpty())
             QVERIFY(!writeFile(dir, text).isEmpty());
+        if (file == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(file)).constData(), 0600), 0);
         CmdServer link;
-        link.setPortName(QStringLiteral("replay:") + (file.isEmpty() ? QString() : dir.filePath(file)));
+        link.setPortName(QStringLiteral("replay:") +
+            (file.isEmpty() || file.startsWith(QLatin1Char('/')) ? file : dir.filePath(file)));
         QVERIFY(!link.openPort());
         QCOMPARE(link.openFailure().kind, dvs::PortOpenFailure::BadCapture);
         QVERIFY(!link.openFailure().systemError.isEmpty());
+        if (file == QLatin1String("fifo") || file.startsWith(QLatin1Char('/')))
+            QCOMPARE(link.openFailure().systemError, QStringLiteral("not a regular file"));
+    }
+
+    // The file read as a stream says what the whole text says, record for
+    // record and error for error.
+    void readerAgreesWithTheWholeText_data()
+    {
+        badText_data();
+        QTest::newRow("good") << textOf({toModule(0, hex("01")), fromModule(10, hex("0203"))}) + "# end\n\n1 < ff"
+                              << QString();
+    }
+    void readerAgreesWithTheWholeText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, text);
+        Records whole;
+        QString wholeError;
+        QCOMPARE(dvs::parseCapture(text, &whole, &wholeError), error.isEmpty());
+        dvs::CaptureReader reader;
+        Records streamed;
+        if (reader.open(path)) {
+            CaptureRecord record;
+            while (reader.next(&record))
+                streamed.append(record);
+        }
+        QCOMPARE(reader.error(), wholeError);
+        if (error.isEmpty()) {
+            QCOMPARE(streamed.size(), whole.size());
+            for (int i = 0; i < whole.size(); ++i)
+                QVERIFY(streamed.at(i) == whole.at(i));
+        }
+    }
+
+    // A capture is read as it plays: the port opens on a file whose later
+    // line is broken, plays what comes before it, then is lost naming the line.
+    void replayPortIsLostAtABrokenLine()
+    {
+        QTemporaryDir dir;
+        const QByteArray status = dvs::testing::statusFrame(dvs::StatusField::LaserCurrent, 1000);
+        const QString path = writeFile(
+            dir, textOf({toModule(0, dvs::commandFrame(dvs::kStatusQuery)), fromModule(5000, status)}) + "0.1 < zz\n");
+        CmdServer link;
+        QSignalSpy frames(&link, &CmdServer::sig_sendResponse);
+        link.setPortName(QStringLiteral("replay:") + path);
+        QVERIFY(link.openPort());
+        QSignalSpy lost(link.transport(), &dvs::Transport::lost);
+        link.requestStatus();
+        QVERIFY(lost.wait(10000));
+        QVERIFY2(lost.at(0).at(0).toString().contains(QLatin1String("line 6: the bytes")),
+            qPrintable(lost.at(0).at(0).toString()));
+        QCOMPARE(frames.count(), 1);
+        QCOMPARE(frames.at(0).at(0).toByteArray(), status);
     }
 };
 

@@ -109,6 +109,9 @@ private slots:
     void editorRefuses_data();
     void editorRefuses();
     void editorSavesAtomicallyAndHandsOn();
+    void chatteringIsMarkedInLabelAndList();
+    void editorWarnsOfLimitsThatWillChatter();
+    void editorSaysWhySavingFailed();
 };
 
 void TestAlarmWidgets::labelsAndButtonFollowTheStates()
@@ -259,6 +262,67 @@ void TestAlarmWidgets::editorShowsTheLimits()
     QVERIFY(read == limits);
 }
 
+// A chattering alarm is marked on its value label (tool tip and a dashed
+// frame) and in the list, even at a moment it is back inside its limit.
+void TestAlarmWidgets::chatteringIsMarkedInLabelAndList()
+{
+    Engine e;
+    e.engine.setChatterLimit(3);
+    QVector<QLabel *> labels;
+    QWidget window;
+    for (int i = 0; i < dvs::kStatusFieldCount; ++i)
+        labels.append(new QLabel(&window));
+    QPushButton alarmButton(&window);
+    dvs::AlarmMarker marker(&e.engine, labels, &alarmButton);
+    dvs::AlarmListDialog dialog(&e.engine);
+    for (int i = 0; i < 4; ++i)
+        e.sample(1000 * (i + 1), i % 2 == 0 ? 61 : 59);
+    e.engine.acknowledge(kLaserTemperature);
+    QVERIFY(e.engine.status(kLaserTemperature).chattering);
+    QCOMPARE(e.engine.status(kLaserTemperature).state, dvs::AlarmState::Normal);
+    QLabel *laser = labels.at(kLaserTemperature);
+    QCOMPARE(laser->property("chattering").toBool(), true);
+    QVERIFY2(laser->toolTip().startsWith(QStringLiteral("振荡：")), qPrintable(laser->toolTip()));
+    QCOMPARE(column(dialog.model(), dvs::AlarmListModel::State), QStringList {"正常（振荡）"});
+    // A quiet minute: no longer marked, and gone from the list.
+    e.nowMs = 70000;
+    e.engine.poll();
+    QCOMPARE(laser->property("chattering").toBool(), false);
+    QCOMPARE(laser->toolTip(), QString());
+    QCOMPARE(dialog.model()->rowCount(), 0);
+}
+
+// A limit with neither deadband nor delays chatters on a noisy reading: the
+// editor says which readings, and stops saying so once one of them is set.
+void TestAlarmWidgets::editorWarnsOfLimitsThatWillChatter()
+{
+    dvs::AlarmLimits limits {};
+    limits[size_t(kLaserTemperature)].hi = 60;
+    limits[size_t(kRamanPower)].lo = 0;
+    limits[size_t(kRamanPower)].deadband = 0.5;
+    dvs::LimitsEditor editor(limits, QStringLiteral("/nowhere/limits.json"));
+    QVERIFY2(editor.warning().contains(QStringLiteral("Unl激光器温度")), qPrintable(editor.warning()));
+    QVERIFY2(!editor.warning().contains(QStringLiteral("拉曼功率")), qPrintable(editor.warning()));
+    editor.table()->item(kLaserTemperature, dvs::LimitsEditor::OnDelay)->setText(QStringLiteral("2"));
+    QCOMPARE(editor.warning(), QString());
+    editor.table()->item(kRamanPower, dvs::LimitsEditor::Deadband)->setText(QString());
+    QVERIFY2(editor.warning().contains(QStringLiteral("拉曼功率")), qPrintable(editor.warning()));
+}
+
+// A folder the limits cannot go to (sysfs takes no new folder, even from
+// root): the editor says so in its own words, then the system's reason.
+void TestAlarmWidgets::editorSaysWhySavingFailed()
+{
+    const QString path = QStringLiteral("/sys/dvs-limits-test/limits.json");
+    dvs::AlarmLimits limits {};
+    limits[size_t(kLaserTemperature)].hi = 60;
+    dvs::LimitsEditor editor(limits, path);
+    editor.save();
+    const QString problem = editor.problem();
+    QVERIFY2(problem.startsWith(QStringLiteral("无法保存到 %1：").arg(path)), qPrintable(problem));
+    QVERIFY2(!problem.contains(QLatin1String("cannot")), qPrintable(problem));
+}
+
 void TestAlarmWidgets::editorRefuses_data()
 {
     QTest::addColumn<int>("column");
@@ -276,6 +340,8 @@ void TestAlarmWidgets::editorRefuses_data()
                                     << "Unl激光器温度：报警延时 (s) 不能为负数";
     QTest::newRow("delay over a day") << int(dvs::LimitsEditor::OffDelay) << "90000"
                                       << "Unl激光器温度：恢复延时 (s) 最多 86400 秒";
+    QTest::newRow("deadband beyond the range") << int(dvs::LimitsEditor::Deadband) << "1e300"
+                                               << "Unl激光器温度：死区 最多为读数的整个量程（6553.5）";
 }
 
 void TestAlarmWidgets::editorRefuses()

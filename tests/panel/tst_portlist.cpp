@@ -134,7 +134,7 @@ private slots:
         });
         // The list's context menu holds the actions; the first adds.
         QCOMPARE(box.contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(box.actions().size(), 2);
+        QCOMPARE(box.actions().size(), 3);
         box.actions().at(0)->trigger();
         QVERIFY2(refusal.contains(QStringLiteral("tcp://127.0.0.1")), qPrintable(refusal));
         QCOMPARE(box.currentText(), QStringLiteral("tcp://127.0.0.1:4001"));
@@ -163,6 +163,67 @@ private slots:
         list.addNetworkPort();
         QVERIFY(dvs::settings::networkPorts().isEmpty());
         QVERIFY(!entries(box).contains(QStringLiteral("tcp://10.0.0.1:1")));
+    }
+
+    // The closed list shows a port by its short name, whole while it fits.
+    void closedListShowsShortNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("network port") << "tcp://192.168.1.20:4001"
+                                      << "192.168.1.20:4001";
+        QTest::newRow("network port by name") << "tcp://box:2000"
+                                              << "box:2000";
+        QTest::newRow("IPv6 network port") << "tcp://[::1]:4001"
+                                           << "[::1]:4001";
+        QTest::newRow("capture") << "replay:/data/site/run.cap"
+                                 << "run.cap";
+        QTest::newRow("device") << "ttyUSB0"
+                                << "ttyUSB0";
+    }
+    void closedListShowsShortNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        dvs::PortComboBox box;
+        box.resize(400, box.sizeHint().height());
+        box.addItem(name);
+        QCOMPARE(dvs::PortComboBox::shortName(name), shown);
+        QCOMPARE(box.shownText(), shown);
+        QCOMPARE(box.toolTip(), name);
+    }
+
+    // Too long for the closed list: a network port keeps its port number.
+    void closedListKeepsThePortNumber()
+    {
+        dvs::PortComboBox box;
+        box.addItem(QStringLiteral("tcp://serial-server-in-hall-seven.plant.example:4001"));
+        box.resize(box.sizeHint()); // as the form lays it out
+        const QString shown = box.shownText();
+        QVERIFY2(shown.endsWith(QStringLiteral(":4001")) && shown.startsWith(QChar(0x2026)), qPrintable(shown));
+    }
+
+    // "打开回放文件…" lists the capture chosen and chooses it.
+    void captureOpenedFromAFileChooser()
+    {
+        QTemporaryDir dir;
+        const QString capture = dir.filePath(QStringLiteral("site.cap"));
+        QFile(capture).open(QIODevice::WriteOnly);
+        dvs::PortComboBox box;
+        dvs::PortList list(&box);
+        QSignalSpy chosen(&list, &dvs::PortList::portChosen);
+        QString chooserAnswer;
+        list.setCaptureChooser([&chooserAnswer](QWidget *) { return chooserAnswer; });
+        box.actions().at(2)->trigger(); // cancelled
+        QCOMPARE(chosen.count(), 0);
+        chooserAnswer = capture;
+        box.actions().at(2)->trigger();
+        const QString name = QStringLiteral("replay:") + capture;
+        QCOMPARE(box.currentText(), name);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), name);
+        list.refresh(); // stays listed
+        QCOMPARE(entries(box).count(name), 1);
     }
 
 private:

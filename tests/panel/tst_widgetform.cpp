@@ -150,7 +150,24 @@ private slots:
     void initialState();
     void everyTextIsTranslatedInContextWidget();
     void windowBuildsAndDeletesItsForm();
+    void longPortNameKeepsTheWindowsWidth();
 };
+
+// A capture deep in a folder, or a long host name, is listed whole when the
+// list drops down; the closed list keeps its width, and so the window.
+void TestWidgetForm::longPortNameKeepsTheWindowsWidth()
+{
+    FormWindow f;
+    f.ui.comboBox->addItem(
+        QStringLiteral("replay:") + QStringLiteral("/a-long-folder-name").repeated(8) + QStringLiteral("/site.cap"));
+    f.ui.comboBox->addItem(
+        QStringLiteral("tcp://") + QStringLiteral("serial-server.").repeated(6) + QStringLiteral("example:4001"));
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QCOMPARE(f.window.size(), QSize(1041, 427));
+    QVERIFY2(
+        f.window.minimumSizeHint().width() <= 1041, qPrintable(QString::number(f.window.minimumSizeHint().width())));
+}
 
 void TestWidgetForm::windowAndTitles()
 {

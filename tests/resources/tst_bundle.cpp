@@ -67,6 +67,7 @@ private slots:
     void compressesOnlyStyleSheets();
     void images_data();
     void images();
+    void uncheckedBoxIsEmpty();
     void iconFontHasItsGlyphs();
     void translationTranslatesStandardButtons();
 };
@@ -166,6 +167,19 @@ void TestBundle::images()
         QVERIFY2(colour.hsvSaturation() > 120, qPrintable(colour.name()));
         const int distance = qAbs(colour.hsvHue() - hue) % 360;
         QVERIFY2(qMin(distance, 360 - distance) <= 20, qPrintable(colour.name()));
+    }
+}
+
+// The unchecked box is its ground alone inside its frame: any mark there,
+// however faint, reads as a box that is on but disabled.
+void TestBundle::uncheckedBoxIsEmpty()
+{
+    const QImage image(QStringLiteral(":/image/checkbox_unchecked.png"));
+    QVERIFY(!image.isNull());
+    const QRgb ground = image.pixel(image.width() / 2, image.height() / 2);
+    for (int y = image.height() / 5; y < image.height() * 4 / 5; ++y) {
+        for (int x = image.width() / 5; x < image.width() * 4 / 5; ++x)
+            QVERIFY2(image.pixel(x, y) == ground, qPrintable(QStringLiteral("a mark at %1,%2").arg(x).arg(y)));
     }
 }
 
