@@ -149,8 +149,10 @@ void Bridge::exportMetrics(BridgeMetrics *metrics)
     connect(m_client, &MqttClient::connected, metrics, [metrics] { metrics->setBrokerConnected(true); });
     connect(m_client, &MqttClient::disconnected, metrics, [metrics] { metrics->setBrokerConnected(false); });
     connect(m_client, &MqttClient::published, metrics, [metrics](int, int rc) { metrics->countPublished(rc); });
-    connect(m_queue, &OutgoingQueue::overflowed, metrics,
-        [this, metrics] { metrics->setDroppedTotal(m_queue->droppedTotal()); });
+    for (OutgoingQueue *q : {m_queue, m_alarmQueue}) {
+        connect(q, &OutgoingQueue::overflowed, metrics,
+            [this, metrics] { metrics->setDroppedTotal(m_queue->droppedTotal() + m_alarmQueue->droppedTotal()); });
+    }
 }
 
 void Bridge::start()

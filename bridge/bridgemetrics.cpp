@@ -291,7 +291,8 @@ QByteArray BridgeMetrics::exposition(qint64 nowMs) const
     w.family("dvs_bridge_messages_refused_total", "counter", "Messages the broker refused (its ACL, for one).");
     w.count(m_refused);
     w.family("dvs_bridge_messages_dropped_total", "counter",
-        "Readings messages dropped, the oldest first, while the broker was away and the queue was full.");
+        "Messages dropped (readings, alarm transitions), the oldest first, while the broker was away and the queue was "
+        "full.");
     w.count(m_dropped);
     w.family("dvs_bridge_broker_connections_total", "counter", "Connections made to the broker.");
     w.count(m_connections);

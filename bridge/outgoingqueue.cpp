@@ -54,6 +54,7 @@ void OutgoingQueue::dropWaiting()
         }
         it = m_items.erase(it);
         ++m_dropped;
+        ++m_droppedTotal;
     }
 }
 
