@@ -19,7 +19,6 @@
 
 #include <cstdio>
 
-#include "console/wakeuppacer.h"
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
@@ -125,7 +124,6 @@ int main(int argc, char *argv[])
     dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
-    dvs::WakeupPacer pacer; // as the panel program
     dvs::Session session;
     if (limitAll) {
         dvs::AlarmLimits limits {};
