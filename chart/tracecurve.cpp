@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <qwt_clipper.h>
+#include <qwt_painter.h>
 #include <qwt_scale_map.h>
 
 namespace dvs {
@@ -37,7 +39,7 @@ void TraceCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
         const int runLast = qMin(to, next - 1);
         if (runLast >= runFirst) {
             if (runLast > runFirst) {
-                QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, runFirst, runLast);
+                drawRun(painter, xMap, yMap, canvasRect, runFirst, runLast);
             } else {
                 const QPointF point = sample(size_t(runFirst));
                 painter->save();
@@ -52,6 +54,35 @@ void TraceCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
         if (runFirst > to)
             break;
     }
+}
+
+// As QwtPlotCurve draws its lines, in one polyline: Qwt splits a long one
+// into pieces of 20 points, which join with a pixel more or less, and the
+// pieces begin wherever the view's first point happens to be, so a picture
+// moved sideways would not match a whole redraw of the same points.
+void TraceCurve::drawRun(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+    int first, int last) const
+{
+    const bool align = QwtPainter::roundingAlignment(painter);
+    QPolygonF line;
+    line.reserve(last - first + 1);
+    for (int i = first; i <= last; ++i) {
+        const QPointF point = sample(size_t(i));
+        double x = xMap.transform(point.x());
+        double y = yMap.transform(point.y());
+        if (align) {
+            x = qRound(x);
+            y = qRound(y);
+        }
+        line += QPointF(x, y);
+    }
+    const qreal width = qMax(qreal(1), pen().widthF());
+    line = QwtClipper::clipPolygonF(canvasRect.adjusted(-width, -width, width, width), line, false);
+    painter->save();
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(line);
+    painter->restore();
 }
 
 } // namespace dvs
