@@ -33,6 +33,27 @@ void TraceCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
         to = size - 1;
     from = qMax(from, 0);
     to = qMin(to, size - 1);
+    // Only the points that can touch what the painter's device holds (a
+    // moving canvas draws a narrow band), and one beyond on each side for
+    // the lines that leave it; the dots reach 2 pixels beyond their point.
+    if (painter->device() && size > 0) {
+        const QRectF device(0, 0, painter->device()->width(), painter->device()->height());
+        const QRectF shown = painter->transform().inverted().mapRect(device);
+        const double left = xMap.invTransform(shown.left() - kDotSize);
+        const double right = xMap.invTransform(shown.right() + kDotSize);
+        const double low = qMin(left, right), high = qMax(left, right);
+        int first = from, last = to;
+        for (int step = to - from + 1; step > 0; step /= 2) {
+            while (first + step <= to && sample(size_t(first + step - 1)).x() < low)
+                first += step;
+        }
+        for (int step = last - first + 1; step > 0; step /= 2) {
+            while (last - step >= first && sample(size_t(last - step + 1)).x() > high)
+                last -= step;
+        }
+        from = qMax(from, first - 1);
+        to = qMin(to, last + 1);
+    }
     int runFirst = from;
     for (int r = 0; r <= m_runStarts.size(); ++r) {
         const int next = r < m_runStarts.size() ? m_runStarts.at(r) : size;

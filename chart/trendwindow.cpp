@@ -4,6 +4,7 @@
 #include "chart/alarmoverlay.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -415,8 +416,38 @@ void TrendWindow::prepare(int columns)
     m_drawnColumns = columns;
     m_drawnColumnMs = columnMs();
     const double shift = m_zoomed ? 0.0 : double(columnMs()) / 4;
+    if (!m_zoomed)
+        holdValueScales();
     for (size_t i = 0; i < m_plots.size(); ++i) {
         m_plots[i]->setAxisScale(QwtPlot::xBottom, double(m_viewFrom) - shift, double(m_viewTo) - shift);
+    }
+}
+
+// A live plot keeps its value scale while the readings it shows stay
+// inside it and fill at least half of it, and takes a new one by autoscaling
+// otherwise. Autoscaling at every move would draw the plot whole each time a
+// noisy extreme left the view; a scope keeps its scale too.
+void TrendWindow::holdValueScales()
+{
+    for (size_t p = 0; p < m_plots.size(); ++p) {
+        QwtPlot *plot = m_plots[p];
+        double low = std::numeric_limits<double>::max(), high = std::numeric_limits<double>::lowest();
+        for (StatusField field : kPlotGroups[p].fields) {
+            const TraceCurve *curve = m_curves[size_t(field)];
+            if (!curve->isVisible())
+                continue;
+            for (const QPointF &point : m_series[size_t(field)].points) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+        }
+        const QwtScaleDiv held = plot->axisScaleDiv(QwtPlot::yLeft);
+        const bool fits = m_shown.live && low <= high && low >= held.lowerBound() && high <= held.upperBound() &&
+            high - low >= held.range() / 2;
+        if (fits)
+            plot->setAxisScaleDiv(QwtPlot::yLeft, held);
+        else
+            plot->setAxisAutoScale(QwtPlot::yLeft);
     }
 }
 
@@ -426,6 +457,7 @@ void TrendWindow::redraw()
         viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     ++m_redraws;
     ++m_wholeRedraws;
+    m_plotsDrawnWhole += kPlotCount;
     // A column per pixel: the finest the screen shows.
     prepare(m_zoomed ? canvasWidth() : liveColumns());
     for (size_t i = 0; i < m_plots.size(); ++i) {
@@ -477,6 +509,8 @@ bool TrendWindow::moveOn()
     prepare(columns);
     if (m_utcOffsetSeconds != m_shown.utcOffset)
         return false;
+    ++m_redraws;
+    bool anyWhole = false;
     for (size_t i = 0; i < m_plots.size(); ++i) {
         QwtPlot *plot = m_plots[i];
         plot->updateAxes();
@@ -484,24 +518,23 @@ bool TrendWindow::moveOn()
         QCoreApplication::sendPostedEvents(plot, QEvent::LayoutRequest);
         const QList<double> ticks = plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
         const double step = ticks.size() > 1 ? ticks.at(1) - ticks.at(0) : 0;
-        if (!(plot->axisScaleDiv(QwtPlot::yLeft) == m_shown.values[i]) || step != m_shown.timeStep[i] ||
-            plot->canvas()->geometry() != m_shown.canvas[i])
-            return false;
-    }
-    ++m_redraws;
-    for (size_t i = 0; i < m_plots.size(); ++i) {
-        const QwtScaleMap time = m_plots[i]->canvasMap(QwtPlot::xBottom);
+        const QwtScaleMap time = plot->canvasMap(QwtPlot::xBottom);
+        // A plot whose values' scale changed, or whose time axis is not as
+        // wide as the lowest one's (a value axis's title wrapped), is drawn
+        // whole; the others move.
+        const bool same = plot->axisScaleDiv(QwtPlot::yLeft) == m_shown.values[i] && step == m_shown.timeStep[i] &&
+            plot->canvas()->geometry() == m_shown.canvas[i] && qRound(time.pDist()) == columns;
         // Two pixels more for the half of a lone frame's dot left of its column.
         const int fromX = qFloor(time.transform(double(changedFrom))) - 2;
-        // A plot whose time axis is not as wide as the lowest one's (a value
-        // axis whose title wrapped) does not move by whole pixels.
-        const bool whole = qRound(time.pDist()) != columns;
-        if (whole || !m_canvases[i]->scrollLeft(int(moved), fromX)) {
-            ++m_wholeRedraws;
-            m_plots[i]->replot();
+        if (!same || !m_canvases[i]->scrollLeft(int(moved), fromX)) {
+            ++m_plotsDrawnWhole;
+            anyWhole = true;
+            plot->replot();
         }
         m_zoomers[i]->setZoomBase(false);
     }
+    if (anyWhole)
+        alignCanvases();
     rememberPicture();
     return true;
 }

@@ -78,6 +78,8 @@ public:
     // Pictures shown: whole redraws and moves alike.
     qint64 redrawCount() const { return m_redraws; }
     qint64 wholeRedrawCount() const { return m_wholeRedraws; }
+    // Plots drawn whole, in whole redraws and beside the plots that moved.
+    qint64 plotsDrawnWhole() const { return m_plotsDrawnWhole; }
     // The time of a pixel column of the live view at its span: a whole
     // number of milliseconds, so that the view moves in whole pixels.
     qint64 columnMs() const;
@@ -108,6 +110,7 @@ private:
     void scheduleTick();
     int liveColumns() const;
     void prepare(int columns);
+    void holdValueScales();
     bool moveOn();
     void rememberPicture();
     void alignCanvases();
@@ -132,6 +135,7 @@ private:
     qint64 m_viewFrom = 0, m_viewTo = 0;
     qint64 m_redraws = 0;
     qint64 m_wholeRedraws = 0;
+    qint64 m_plotsDrawnWhole = 0;
     qint64 m_lastTick = 0;
     // What the pictures on the canvases show: a live view is moved on from it
     // while nothing but its time changes.

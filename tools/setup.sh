@@ -9,7 +9,8 @@
 #              (tools/package-check.sh, tools/windows-check.sh)
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
-#     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh
+#     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh, and
+#              cutecom, the serial terminal the panel's start-up is timed beside
 set -euo pipefail
 
 PACKAGES=(
@@ -37,7 +38,7 @@ declare -A GROUP_PACKAGES=(
   [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
-  [bench]="libbenchmark-dev hyperfine"
+  [bench]="libbenchmark-dev hyperfine cutecom"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then
