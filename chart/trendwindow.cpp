@@ -365,9 +365,12 @@ void TrendWindow::scheduleTick()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 column = columnMs();
     m_pacing.setColumnMs(column);
-    const qint64 earliest = std::max(now, m_lastTick + m_pacing.intervalMs());
-    // A millisecond into the column, so that the column before is whole.
-    const qint64 next = floorTo(earliest - 1, column) + column + 1;
+    // The pacing counts in columns from the one the last tick showed; a
+    // millisecond into the next one, so that the column before is whole.
+    const qint64 columns = std::max<qint64>(1, (m_pacing.intervalMs() + column - 1) / column);
+    qint64 next = floorTo(m_lastTick, column) + columns * column + 1;
+    if (next <= now)
+        next = floorTo(now, column) + column + 1;
     m_timer.start(int(std::max<qint64>(1, next - now)));
 }
 
