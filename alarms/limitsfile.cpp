@@ -1,5 +1,7 @@
 #include "alarms/limitsfile.h"
 
+#include "console/jsonkeys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +165,10 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
     }
     if (!document.isObject()) {
         *error = QStringLiteral("not a JSON object with \"version\" and \"readings\"");
+        return false;
+    }
+    if (const QString twice = duplicateJsonKey(json); !twice.isEmpty()) {
+        *error = QStringLiteral("%1: given twice").arg(twice);
         return false;
     }
     const QJsonObject root = document.object();

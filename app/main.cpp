@@ -5,6 +5,7 @@
 
 #include "app/commandline.h"
 #include "app/session.h"
+#include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/translations.h"
 #include "panel/widget.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     // window goes first, then the parts, then the application object.
     dvs::Session session;
     session.loadLimits(options.limitsPath); // a refused file is told in the window
+    dvs::applyPanelLook();
     Widget w(session.panelParts());
     w.show();
     return a.exec();

@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/widget.h"
 
@@ -50,6 +51,7 @@ void BM_ProcessStatusFrame(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();
@@ -70,6 +72,7 @@ void BM_ProcessStatusFrameAndRepaint(benchmark::State &state)
 {
     const QVector<QByteArray> frames = statusFrames();
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "bridge/modulelink.h"
 #include "bridge/outgoingqueue.h"
 #include "bridge/payloads.h"
+#include "console/logtext.h"
 #include "console/wakeuppacer.h"
 #include "device/isotime.h"
 
@@ -22,6 +23,19 @@ namespace dvs {
 namespace {
 
 constexpr int kStopWaitMs = 2000;
+// The retained list of active alarms at most four times a second, the
+// latest state each time: under chattering alarms a snapshot per transition
+// would take the connection from the readings.
+constexpr int kActiveAlarmsEveryMs = 250;
+// While the broker is connected, what had to be dropped is said within a second.
+constexpr int kDroppedEveryMs = 1000;
+// A refusing ACL is logged once per topic per interval, with a count: a line
+// per refused message would trip the journal's rate limit and lose the
+// command lines with it.
+constexpr int kRefusalLogEveryMs = 10000;
+// Below Mosquitto's default receive maximum (20): a readings message finds
+// the connection free however many transitions wait.
+constexpr int kAlarmsInFlight = 64;
 
 const QString kOnline = QStringLiteral("online"), kOffline = QStringLiteral("offline"),
               kModuleLost = QStringLiteral("module-lost");
@@ -34,6 +48,7 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
     , m_readingsTopic(options.topicBase() + QStringLiteral("readings"))
     , m_client(new MqttClient(this))
     , m_queue(new OutgoingQueue(m_client, options.queueLimit, this))
+    , m_alarmQueue(new OutgoingQueue(m_client, options.queueLimit, this, kAlarmsInFlight))
     , m_module(new ModuleLink(
           options.port, options.listen ? 0 : options.intervalMs, options.timeoutMs, options.retries, this))
     , m_alarms(new AlarmEngine(this))
@@ -64,18 +79,21 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
         }
         Q_UNUSED(reasonCode)
     });
-    connect(m_queue, &OutgoingQueue::refused, this, [](const QString &topic, int reasonCode) {
-        qWarning().noquote() << QStringLiteral("the broker refused a message on %1 (reason code %2%3)")
-                                    .arg(topic)
-                                    .arg(reasonCode)
-                                    .arg(reasonCode == 135 ? QStringLiteral(", not authorised: check the ACL")
-                                                           : QString());
-    });
-    connect(m_queue, &OutgoingQueue::overflowed, this, [this](qint64 dropped) {
-        if (dropped == 1)
-            qWarning().noquote() << QStringLiteral(
-                "the broker is away and %1 readings messages wait: dropping the oldest")
-                                        .arg(m_queue->limit());
+    for (OutgoingQueue *q : {m_queue, m_alarmQueue}) {
+        connect(q, &OutgoingQueue::refused, this, &Bridge::onRefused);
+        connect(q, &OutgoingQueue::overflowed, this, [this, q] { onOverflow(q); });
+    }
+    m_refusalTimer.setInterval(kRefusalLogEveryMs);
+    connect(&m_refusalTimer, &QTimer::timeout, this, &Bridge::logRefusals);
+    m_droppedTimer.setSingleShot(true);
+    connect(&m_droppedTimer, &QTimer::timeout, this, &Bridge::publishDropped);
+    m_activeTimer.setSingleShot(true);
+    connect(&m_activeTimer, &QTimer::timeout, this, [this] {
+        if (!m_activePending)
+            return;
+        m_activePending = false;
+        publishActiveAlarms();
+        m_activeTimer.start(kActiveAlarmsEveryMs);
     });
 
     // The alarms judge every status frame; the module's no-data alarm stands
@@ -91,12 +109,14 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
     connect(m_module, &ModuleLink::setPointsReceived, this, &Bridge::onSetPoints);
     connect(m_module, &ModuleLink::answering, this, [this] {
         qInfo().noquote() << QStringLiteral("%1: the module answers").arg(m_options.port);
+        m_moduleState = ModuleState::Answering;
         m_alarms->setPortLost(false);
         publishStatus();
     });
     connect(m_module, &ModuleLink::silent, this, [this](const QString &reason) {
         qWarning().noquote() << QStringLiteral("%1: module lost: %2").arg(m_options.port, reason);
         flushReadings();
+        m_moduleState = ModuleState::Lost;
         m_alarms->setPortLost(true);
         publishStatus();
     });
@@ -117,17 +137,32 @@ void Bridge::start()
     m_client->start();
 }
 
-void Bridge::stop()
+void Bridge::setLimits(const AlarmLimits &limits) { m_alarms->setLimits(limits); }
+
+void Bridge::stop(const QString &reason)
 {
     if (m_stopping)
         return;
+    qInfo().noquote() << QStringLiteral("stopping: %1").arg(reason);
     m_stopping = true;
     flushReadings();
     if (!m_client->isConnected()) {
+        m_queue->dropWaiting();
+        m_alarmQueue->dropWaiting();
+        if (m_queue->dropped() + m_alarmQueue->dropped() > 0)
+            qWarning().noquote() << QStringLiteral(
+                "the broker is away: %1 readings messages and %2 alarm transitions are lost")
+                                        .arg(m_queue->dropped())
+                                        .arg(m_alarmQueue->dropped());
         m_client->stop();
         emit finished(kExitOk);
         return;
     }
+    // What never left is counted, so that every transition is either on
+    // alarms or in a count on dropped.
+    m_queue->dropWaiting();
+    m_alarmQueue->dropWaiting();
+    publishDropped();
     PublishOptions o;
     o.retain = true;
     m_offlineMessageId = m_client->publish(m_options.topicBase() + QStringLiteral("status"), kOffline.toUtf8(), o);
@@ -163,7 +198,14 @@ void Bridge::onDisconnected(MqttClient::Refusal why, const QString &reason)
     const QString broker = QStringLiteral("%1:%2").arg(m_options.broker.host).arg(m_options.broker.port);
     if (fatal && !m_everConnected) {
         // Nothing will change by trying again; the service manager shows the reason.
-        std::fprintf(stderr, "dvs-bridge: %s: %s\n", qPrintable(broker), qPrintable(reason));
+        QString hint;
+        const QString &password = m_client->settings().password;
+        if (why == MqttClient::Refusal::NotAuthorised && !password.isEmpty() &&
+            (password.back().isSpace() || password.front().isSpace()))
+            hint = QStringLiteral(" (the password in %1 begins or ends with a space, which is sent as part of it)")
+                       .arg(m_options.credentialsFile);
+        std::fprintf(stderr, "dvs-bridge: %s: %s%s; stopping\n", qPrintable(broker), qPrintable(escapeControls(reason)),
+            qPrintable(hint));
         m_client->stop();
         emit finished(why == MqttClient::Refusal::Certificate ? kExitProtocol
                 : why == MqttClient::Refusal::NotAuthorised || why == MqttClient::Refusal::ClientCertificate
@@ -185,23 +227,92 @@ void Bridge::publishRetained(const QString &subtopic, const QByteArray &payload)
     m_client->publish(m_options.topicBase() + subtopic, payload, o);
 }
 
+// Until the module has answered or failed to, its state is not known, and
+// the retained status keeps what it said before (an alerting rule on
+// "module-lost" must not fire on every start).
 void Bridge::publishStatus()
 {
-    publishRetained(QStringLiteral("status"), (m_module->isAnswering() ? kOnline : kModuleLost).toUtf8());
+    if (m_moduleState == ModuleState::Unknown)
+        return;
+    publishRetained(
+        QStringLiteral("status"), (m_moduleState == ModuleState::Answering ? kOnline : kModuleLost).toUtf8());
 }
 
 void Bridge::publishDropped()
 {
-    if (m_queue->dropped() == 0)
+    const qint64 readings = m_queue->dropped(), transitions = m_alarmQueue->dropped();
+    if (readings == 0 && transitions == 0)
         return;
-    const qint64 dropped = m_queue->dropped();
     const QJsonObject o {{QStringLiteral("time"), isoTime(QDateTime::currentDateTimeUtc(), IsoZone::Utc)},
-        {QStringLiteral("dropped"), dropped}, {QStringLiteral("limit"), m_queue->limit()}};
-    if (m_client->publish(m_options.topicBase() + QStringLiteral("dropped"), compact(o)) >= 0) {
-        m_queue->takeDropped();
-        qWarning().noquote()
-            << QStringLiteral("%1 readings messages were dropped while the broker was away").arg(dropped);
+        {QStringLiteral("dropped"), readings}, {QStringLiteral("alarms"), transitions},
+        {QStringLiteral("limit"), m_queue->limit()}};
+    if (m_client->publish(m_options.topicBase() + QStringLiteral("dropped"), compact(o)) < 0)
+        return; // said on the next connection
+    m_queue->takeDropped();
+    m_alarmQueue->takeDropped();
+    m_readingsOverflowLogged = m_alarmsOverflowLogged = false;
+    qWarning().noquote() << QStringLiteral(
+        "%1 readings messages and %2 alarm transitions were dropped (published on %3)")
+                                .arg(readings)
+                                .arg(transitions)
+                                .arg(m_options.topicBase() + QStringLiteral("dropped"));
+}
+
+// Said once until the count is published: what waits, and why it is dropped.
+void Bridge::onOverflow(OutgoingQueue *queue)
+{
+    const bool readings = queue == m_queue;
+    bool &logged = readings ? m_readingsOverflowLogged : m_alarmsOverflowLogged;
+    if (!logged) {
+        logged = true;
+        const QString what = readings ? QStringLiteral("readings messages") : QStringLiteral("alarm transitions");
+        qWarning().noquote() << (m_client->isConnected()
+                ? QStringLiteral("%1 come faster than the broker takes them and %2 wait: dropping the oldest, "
+                                 "counted on dropped")
+                      .arg(what)
+                      .arg(queue->limit())
+                : QStringLiteral("the broker is away and %1 %2 wait: dropping the oldest")
+                      .arg(queue->limit())
+                      .arg(what));
     }
+    if (m_client->isConnected() && !m_droppedTimer.isActive())
+        m_droppedTimer.start(kDroppedEveryMs);
+}
+
+void Bridge::onRefused(const QString &topic, int reasonCode)
+{
+    auto it = m_refusals.find(topic);
+    if (it != m_refusals.end()) {
+        ++it.value();
+        return;
+    }
+    m_refusals.insert(topic, 0);
+    qWarning().noquote() << QStringLiteral("the broker refused a message on %1 (reason code %2%3)")
+                                .arg(topic)
+                                .arg(reasonCode)
+                                .arg(reasonCode == 135 ? QStringLiteral(", not authorised: check the ACL") : QString());
+    if (!m_refusalTimer.isActive())
+        m_refusalTimer.start();
+}
+
+// A topic refused again within the interval gets a line with the count; one
+// refused no more is forgotten, and its next refusal is logged at once.
+void Bridge::logRefusals()
+{
+    for (auto it = m_refusals.begin(); it != m_refusals.end();) {
+        if (it.value() == 0) {
+            it = m_refusals.erase(it);
+            continue;
+        }
+        qWarning().noquote() << QStringLiteral("the broker refused %1 more messages on %2 in the last %3 s")
+                                    .arg(it.value())
+                                    .arg(it.key())
+                                    .arg(kRefusalLogEveryMs / 1000);
+        it.value() = 0;
+        ++it;
+    }
+    if (m_refusals.isEmpty())
+        m_refusalTimer.stop();
 }
 
 // A window closes with the first frame at or past its end; polling, half an
@@ -231,13 +342,25 @@ void Bridge::flushReadings()
     m_window.clear();
 }
 
-// A transition must arrive, in order with the readings around it: it waits
-// in the queue with them while the broker is away. The retained list is only
-// ever the latest, published again on every connection.
+// A transition must arrive, or be counted on dropped: it waits in a queue of
+// its own while the broker is away or slower than the alarms chatter. The
+// retained list is only ever the latest, published again on every connection.
 void Bridge::onAlarmTransition(const AlarmTransition &transition)
 {
-    m_queue->enqueue(m_options.topicBase() + QStringLiteral("alarms"), compact(transitionJson(transition)));
+    m_alarmQueue->enqueue(m_options.topicBase() + QStringLiteral("alarms"), compact(transitionJson(transition)));
+    scheduleActiveAlarms();
+}
+
+// The first change at once, those that follow within the interval as one
+// snapshot at its end.
+void Bridge::scheduleActiveAlarms()
+{
+    if (m_activeTimer.isActive()) {
+        m_activePending = true;
+        return;
+    }
     publishActiveAlarms();
+    m_activeTimer.start(kActiveAlarmsEveryMs);
 }
 
 void Bridge::publishActiveAlarms()
@@ -284,6 +407,21 @@ void Bridge::onMessage(const MqttMessage &message)
             QStringLiteral("the response topic must lie under %1").arg(replies));
         return;
     }
+    if (request.isAlarmCommand()) {
+        if (!m_options.alarmCommands) {
+            record(message, user, what, QStringLiteral("refused"),
+                QStringLiteral("remote actions on the alarms are off on this bridge"));
+            return;
+        }
+        const QString refusal = actOnAlarms(request, user);
+        if (!refusal.isEmpty()) {
+            record(message, user, what, QStringLiteral("refused"), refusal);
+            return;
+        }
+        record(message, user, what, QStringLiteral("applied"), QString());
+        reply(message, QStringLiteral("applied"), what, QString());
+        return;
+    }
     if (request.kind != CommandRequest::Query && !m_options.commands) {
         record(
             message, user, what, QStringLiteral("refused"), QStringLiteral("remote commands are off on this bridge"));
@@ -305,15 +443,58 @@ void Bridge::onMessage(const MqttMessage &message)
     case CommandRequest::Query:
         m_module->query(done);
         break;
+    case CommandRequest::Acknowledge:
+    case CommandRequest::Shelve:
+    case CommandRequest::Reset:
+        break; // taken above, without the module
+    }
+}
+
+// The engine announces each change (with the requester as `by`), which the
+// journal, the alarms stream and the retained list follow as for any other.
+QString Bridge::actOnAlarms(const CommandRequest &request, const QString &user)
+{
+    int acted = 0;
+    for (int a = 0; a < kAlarmCount; ++a) {
+        if (request.alarm != CommandRequest::kAllAlarms && request.alarm != a)
+            continue;
+        switch (request.kind) {
+        case CommandRequest::Acknowledge:
+            acted += m_alarms->acknowledge(a, user) ? 1 : 0;
+            break;
+        case CommandRequest::Shelve:
+            // "all" shelves what stands now, not every quiet reading.
+            if (request.alarm == CommandRequest::kAllAlarms && !isActive(m_alarms->status(a).state))
+                break;
+            acted += m_alarms->shelve(a, request.shelveSeconds * 1000, user) ? 1 : 0;
+            break;
+        case CommandRequest::Reset:
+            acted += m_alarms->reset(a, user) ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (acted > 0)
+        return QString();
+    switch (request.kind) {
+    case CommandRequest::Acknowledge:
+        return QStringLiteral("nothing to acknowledge");
+    case CommandRequest::Shelve:
+        return QStringLiteral("nothing to shelve");
+    default:
+        return QStringLiteral("nothing to reset: only a latched alarm that was acknowledged is reset");
     }
 }
 
 void Bridge::record(
     const MqttMessage &request, const QString &user, const QString &what, const QString &result, const QString &reason)
 {
-    qInfo().noquote() << QStringLiteral("command from %1: %2: %3%4")
-                             .arg(user, what, result,
-                                 reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+    // The requester's words (user, payload) are escaped: a newline in them
+    // must not make a log line of its own.
+    qInfo().noquote() << escapeControls(
+        QStringLiteral("command from %1: %2: %3%4")
+            .arg(user, what, result, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
     m_journal->recordCommand(user, what, reason.isEmpty() ? result : QStringLiteral("%1: %2").arg(result, reason));
     if (result == QLatin1String("refused"))
         reply(request, result, what, reason);

@@ -1,9 +1,10 @@
 // One module on the broker: the composition of the module link, the MQTT
-// client, the queue of messages that must arrive, the alarm engine and its
-// journal. It publishes the retained status, meta, set-points and active
-// alarms on every connection, the readings (a window of frames per message,
-// or every frame) and every alarm transition, answers remote commands on the
-// requester's response topic and journals them.
+// client, the queues of messages that must arrive (readings, alarm
+// transitions), the alarm engine and its journal. It publishes the retained
+// status, meta, set-points and active alarms on every connection, the
+// readings (a window of frames per message, or every frame) and every alarm
+// transition, answers remote commands on the requester's response topic and
+// journals them.
 #pragma once
 
 #include "alarms/alarmlimits.h"
@@ -12,6 +13,7 @@
 #include "bridge/options.h"
 #include "bridge/readingswindow.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -34,12 +36,14 @@ public:
         QObject *parent = nullptr);
 
     void start();
+    // New limits (a reload on SIGHUP); the alarms are judged by them from the next frame.
+    void setLimits(const AlarmLimits &limits);
     // What the client writes during a pass of the pacer leaves together when
     // the pass ends.
     void gatherWrites(WakeupPacer *pacer);
-    // Publishes "offline", waits briefly for the broker to take it, then
-    // disconnects and emits finished(0).
-    void stop();
+    // Logs the reason, publishes "offline", waits briefly for the broker to
+    // take it, then disconnects and emits finished(0).
+    void stop(const QString &reason);
 
 signals:
     // The bridge ends: 0 after stop(), else the broker refused it before it
@@ -55,18 +59,25 @@ private:
     void publishStatus();
     void publishRetained(const QString &subtopic, const QByteArray &payload);
     void onMessage(const MqttMessage &message);
+    // Empty when the action was taken on at least one alarm, else why not.
+    QString actOnAlarms(const struct CommandRequest &request, const QString &user);
     void reply(const MqttMessage &request, const QString &result, const QString &command, const QString &reason,
         const struct CommandResult *details = nullptr);
     void record(const MqttMessage &request, const QString &user, const QString &what, const QString &result,
         const QString &reason);
     void publishDropped();
+    void onOverflow(OutgoingQueue *queue);
+    void onRefused(const QString &topic, int reasonCode);
+    void logRefusals();
     void onAlarmTransition(const AlarmTransition &transition);
+    void scheduleActiveAlarms();
     void publishActiveAlarms();
 
     BridgeOptions m_options;
     QString m_readingsTopic;
     MqttClient *m_client;
-    OutgoingQueue *m_queue;
+    OutgoingQueue *m_queue;      // readings messages
+    OutgoingQueue *m_alarmQueue; // alarm transitions: a flood of them never crowds out the readings
     ModuleLink *m_module;
     AlarmEngine *m_alarms;
     AlarmJournal *m_journal;
@@ -76,6 +87,15 @@ private:
     qint64 m_sequence = 0;
     bool m_everConnected = false;
     bool m_haveSetPoints = false;
+    enum class ModuleState { Unknown, Answering, Lost };
+    ModuleState m_moduleState = ModuleState::Unknown; // nothing said of the module before it answered or failed to
+    QTimer m_activeTimer;                             // the least time between two alarms/active snapshots
+    bool m_activePending = false;
+    QTimer m_droppedTimer;
+    bool m_readingsOverflowLogged = false;
+    bool m_alarmsOverflowLogged = false;
+    QTimer m_refusalTimer;
+    QHash<QString, qint64> m_refusals; // refused since the topic's last line in the log
     ParameterSample m_setPoints;
     QString m_lastDisconnectReason;
     int m_offlineMessageId = -1;

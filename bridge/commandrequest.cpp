@@ -1,5 +1,8 @@
 #include "bridge/commandrequest.h"
 
+#include "alarms/alarmengine.h"
+#include "alarms/alarmtypes.h"
+#include "console/jsonkeys.h"
 #include "ctl/devicenames.h"
 
 #include <QJsonDocument>
@@ -18,6 +21,15 @@ QString CommandRequest::describe() const
     case Pump:
         return QStringLiteral("pump %1 %2")
             .arg(ctl::deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
+    case Acknowledge:
+    case Shelve:
+    case Reset: {
+        const QString which = alarm == kAllAlarms ? QStringLiteral("all") : QString::fromLatin1(alarmKey(alarm));
+        if (kind == Shelve)
+            return QStringLiteral("shelve %1 %2 s").arg(which).arg(shelveSeconds);
+        return QStringLiteral("%1 %2").arg(
+            kind == Acknowledge ? QStringLiteral("ack") : QStringLiteral("reset"), which);
+    }
     case Query:
         break;
     }
@@ -47,6 +59,23 @@ bool readDevice(const QJsonObject &o, Device *device, QString *reason)
     return true;
 }
 
+bool readAlarm(const QJsonObject &o, int *alarm, QString *reason)
+{
+    const QString key = o.value(QLatin1String("alarm")).toString();
+    if (key == QLatin1String("all")) {
+        *alarm = CommandRequest::kAllAlarms;
+        return true;
+    }
+    for (int a = 0; a < kAlarmCount; ++a) {
+        if (!key.isEmpty() && key == QLatin1String(alarmKey(a))) {
+            *alarm = a;
+            return true;
+        }
+    }
+    *reason = QStringLiteral("\"alarm\" must be a reading's key, no_data or all");
+    return false;
+}
+
 } // namespace
 
 bool parseCommandRequest(const QString &name, const QByteArray &payload, CommandRequest *out, QString *reason)
@@ -60,6 +89,10 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
             return false;
         }
         o = doc.object();
+        if (const QString twice = duplicateJsonKey(payload); !twice.isEmpty()) {
+            *reason = QStringLiteral("the field \"%1\" is given twice").arg(twice);
+            return false;
+        }
     }
     if (name == QLatin1String("query")) {
         out->kind = CommandRequest::Query;
@@ -95,7 +128,26 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
         out->milliamps = quint16(v);
         return true;
     }
-    *reason = QStringLiteral("unknown command \"%1\" (set, pump or query)").arg(name);
+    if (name == QLatin1String("ack") || name == QLatin1String("reset")) {
+        out->kind = name == QLatin1String("ack") ? CommandRequest::Acknowledge : CommandRequest::Reset;
+        return onlyKeys(o, {QStringLiteral("alarm")}, reason) && readAlarm(o, &out->alarm, reason);
+    }
+    if (name == QLatin1String("shelve")) {
+        out->kind = CommandRequest::Shelve;
+        if (!onlyKeys(o, {QStringLiteral("alarm"), QStringLiteral("seconds")}, reason) ||
+            !readAlarm(o, &out->alarm, reason))
+            return false;
+        const QJsonValue s = o.value(QLatin1String("seconds"));
+        const double v = s.toDouble(-1);
+        const qint64 max = AlarmEngine::kMaxShelveMs / 1000;
+        if (!s.isDouble() || v != std::floor(v) || v < 1 || v > max) {
+            *reason = QStringLiteral("\"seconds\" must be a whole number from 1 to %1").arg(max);
+            return false;
+        }
+        out->shelveSeconds = qint64(v);
+        return true;
+    }
+    *reason = QStringLiteral("unknown command \"%1\" (set, pump, query, ack, shelve or reset)").arg(name);
     return false;
 }
 

@@ -1,6 +1,8 @@
 // A remote command as it arrives on cmd/set, cmd/pump or cmd/query, checked
 // before anything reaches the module: the device known, the value a whole
 // number of mA from 0 to the device's maximum, nothing missing or extra.
+// cmd/ack, cmd/shelve and cmd/reset act on the bridge's alarms, named by
+// their key or "all", and never reach the module.
 #pragma once
 
 #include "device/protocol.h"
@@ -11,17 +13,23 @@
 namespace dvs {
 
 struct CommandRequest {
-    enum Kind { Set, Pump, Query };
+    enum Kind { Set, Pump, Query, Acknowledge, Shelve, Reset };
     Kind kind = Query;
     Device device = Device::Laser;
     quint16 milliamps = 0;
     bool on = false;
+    int alarm = kAllAlarms; // an alarm's index, or every alarm
+    qint64 shelveSeconds = 0;
+
+    static constexpr int kAllAlarms = -1;
+
+    bool isAlarmCommand() const { return kind == Acknowledge || kind == Shelve || kind == Reset; }
 
     // What was asked, for the journal and the log: "set laser 120".
     QString describe() const;
 };
 
-// `name` is the topic's last level ("set", "pump", "query"). False with the
+// `name` is the topic's last level ("set", "pump", "query", "ack", ...). False with the
 // reason, in the requester's words, when the command is refused.
 bool parseCommandRequest(const QString &name, const QByteArray &payload, CommandRequest *out, QString *reason);
 

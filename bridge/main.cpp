@@ -1,17 +1,21 @@
 // dvs-bridge: one DVS module on an MQTT 5 broker. Runs until SIGTERM or
 // Ctrl+C (a service: dvs-bridge@PORT.service), publishing the module's
-// readings and state and carrying out the remote commands it is allowed to.
+// readings and state and carrying out the remote commands it is allowed to;
+// SIGHUP reads the limits file again.
 #include "alarms/limitsfile.h"
 #include "bridge/bridge.h"
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
 #include "bridge/options.h"
+#include "console/logtext.h"
 #include "console/wakeuppacer.h"
 #include "console/stopsignals.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +23,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("dvs-bridge"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DVS_VERSION));
     qSetMessagePattern(QStringLiteral("%{if-warning}warning: %{endif}%{if-critical}error: %{endif}%{message}"));
+    dvs::escapeLogMessages();
+
+    // The journal holds who commanded what: not for every user of the host.
+    ::umask(::umask(0) | 027);
 
     dvs::BridgeOptions options;
     const int early = dvs::parseBridgeCommandLine(QCoreApplication::arguments(), &options);
@@ -36,19 +44,34 @@ int main(int argc, char *argv[])
 
     // The limits the panel and dvs-ctl judge by; a file named on the command
     // line or in the configuration must exist.
+    const bool limitsNamed = !options.limitsFile.isEmpty();
+    const QString limitsPath = limitsNamed ? options.limitsFile : dvs::defaultLimitsPath();
     dvs::AlarmLimits limits {};
     {
-        const bool named = !options.limitsFile.isEmpty();
         QString reason;
-        if (!dvs::readLimitsFile(named ? options.limitsFile : dvs::defaultLimitsPath(), named, &limits, &reason)) {
-            std::fprintf(stderr, "dvs-bridge: %s\n", qPrintable(reason));
+        if (!dvs::readLimitsFile(limitsPath, limitsNamed, &limits, &reason)) {
+            std::fprintf(stderr, "dvs-bridge: %s\n", qPrintable(dvs::escapeControls(reason)));
             return dvs::kExitConfig;
         }
     }
 
     dvs::Bridge bridge(options, credentials, limits);
     dvs::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &dvs::StopSignals::stopRequested, &bridge, &dvs::Bridge::stop);
+    QObject::connect(
+        &stopSignals, &dvs::StopSignals::stopRequested, &bridge, [&] { bridge.stop(stopSignals.reason()); });
+    // SIGHUP (systemctl reload) reads the limits again; a file that no longer
+    // reads keeps the limits in force. Everything else needs a restart.
+    stopSignals.catchHangUp();
+    QObject::connect(&stopSignals, &dvs::StopSignals::hangUp, &bridge, [&] {
+        dvs::AlarmLimits reloaded {};
+        QString reason;
+        if (!dvs::readLimitsFile(limitsPath, limitsNamed, &reloaded, &reason)) {
+            qWarning().noquote() << QStringLiteral("SIGHUP: %1; the limits in force stay").arg(reason);
+            return;
+        }
+        bridge.setLimits(reloaded);
+        qInfo().noquote() << QStringLiteral("SIGHUP: the limits read again from %1").arg(limitsPath);
+    });
     QObject::connect(&bridge, &dvs::Bridge::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
     // At the line's full rate the bridge would wake twice a frame (the frame,
     // the broker's acknowledgement): its work is gathered into passes instead,

@@ -1,5 +1,7 @@
 #include "bridge/mqttclient.h"
 
+#include "bridge/tlsdiagnosis.h"
+
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
@@ -192,10 +194,21 @@ bool MqttClient::loseOverTls(int rc)
     }
     if (rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_TLS_HANDSHAKE && !verify)
         return false;
-    lose(verify ? Refusal::Certificate : Refusal::Configuration,
-        verify
-            ? QStringLiteral("the broker's certificate is not signed by the configured CA (%1)").arg(m_lastError)
-            : QStringLiteral("TLS failed: %1").arg(m_lastError.isEmpty() ? QStringLiteral("handshake") : m_lastError));
+    if (!verify) {
+        lose(Refusal::Configuration,
+            QStringLiteral("TLS failed: %1").arg(m_lastError.isEmpty() ? QStringLiteral("handshake") : m_lastError));
+        return true;
+    }
+    // The library's line names no cause; until the first connection (when a
+    // refusal ends the bridge) a handshake of our own finds it.
+    const QString why =
+        m_everConnected ? QString() : diagnoseBrokerCertificate(m_settings.host, m_settings.port, m_settings.caFile);
+    lose(Refusal::Certificate,
+        why.isEmpty()
+            ? QStringLiteral("the broker's certificate does not verify against %1 (%2)")
+                  .arg(m_settings.caFile.isEmpty() ? QStringLiteral("the system's authorities") : m_settings.caFile,
+                      m_lastError)
+            : why);
     return true;
 }
 
@@ -363,6 +376,7 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc, int, const mosquitto
         // callback is set; its errors matter only until the broker accepts us.
         mosquitto_log_callback_set(c->m_mosq, nullptr);
         c->m_connected = true;
+        c->m_everConnected = true;
         c->m_backoffMs = kFirstBackoffMs;
         emit c->connected();
         return;

@@ -140,6 +140,7 @@ private:
     QTimer m_connackTimer;
     bool m_running = false;
     bool m_connected = false;
+    bool m_everConnected = false;
     bool m_inStep = false;
     int m_backoffMs = kFirstBackoffMs;
     QString m_lastError; // the library's last error line (OpenSSL's reason, for one)

@@ -1,14 +1,16 @@
 #include "bridge/options.h"
 
 #include "bridge/exitstatus.h"
+#include "console/programoptions.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace dvs {
 
@@ -31,55 +33,170 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "unless --commands is given; values beyond a device's maximum are refused.\n"
                             "\n"
                             "While the broker is away the bridge keeps reading the module and keeps up\n"
-                            "to --queue readings messages, sent in order once it is back (the oldest\n"
-                            "are dropped beyond that, and their number published on .../dropped).\n"
+                            "to --queue readings messages and as many alarm transitions, sent in order\n"
+                            "once it is back (the oldest are dropped beyond that, and their number\n"
+                            "published on .../dropped).\n"
+                            "\n"
+                            "SIGHUP (systemctl reload) reads the limits file again; the other settings\n"
+                            "take a restart.\n"
                             "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
-                            "certificate is not signed by the CA; 77 the broker refused the user name,\n"
-                            "the password or the client certificate, or a file cannot be read; 78 a\n"
-                            "configuration file is missing or readable by others, or the limits file\n"
-                            "cannot be read or makes no sense.\n"
+                            "certificate does not verify; 77 the broker refused the user name, the\n"
+                            "password or the client certificate, or a file cannot be read; 78 a\n"
+                            "configuration file is missing, readable by others or holds an unknown key,\n"
+                            "or the limits file cannot be read or makes no sense.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
 
-void print(FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
-}
-
 int usage(const QString &message)
 {
-    print(stderr, QStringLiteral("dvs-bridge: %1\nTry \"dvs-bridge --help\".\n").arg(message));
+    printText(stderr, QStringLiteral("dvs-bridge: %1\nTry \"dvs-bridge --help\".\n").arg(message));
     return kExitUsage;
 }
 
-// Seconds as the command line gives them ("1", "0.2"); false unless positive.
-bool parseSeconds(const QString &text, int *ms)
+// The longest --rate, --interval or --timeout.
+constexpr double kMaxSeconds = 3600;
+
+// The options; the configuration file's keys are their long names.
+struct Parser {
+    QCommandLineParser parser;
+    const QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    const QCommandLineOption version {QStringLiteral("version"), QStringLiteral("Show the version.")};
+    const QCommandLineOption port {QStringLiteral("port"),
+        QStringLiteral("The module's serial port: a name (ttyUSB0) or a path."), QStringLiteral("PORT")};
+    const QCommandLineOption broker {QStringLiteral("broker"),
+        QStringLiteral("The broker: mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT] (8883)."), QStringLiteral("URL")};
+    const QCommandLineOption site {
+        QStringLiteral("site"), QStringLiteral("The site's name in the topics."), QStringLiteral("SITE")};
+    const QCommandLineOption module {
+        QStringLiteral("module"), QStringLiteral("The module's name in the topics."), QStringLiteral("ID")};
+    const QCommandLineOption config {QStringLiteral("config"),
+        QStringLiteral("The configuration file (default %1).").arg(QLatin1String(kDefaultConfigFile)),
+        QStringLiteral("FILE")};
+    const QCommandLineOption credentials {QStringLiteral("credentials"),
+        QStringLiteral("File with \"user:password\" for the broker (not readable by others)."), QStringLiteral("FILE")};
+    const QCommandLineOption ca {QStringLiteral("ca"),
+        QStringLiteral("CA certificate that the broker's certificate must verify against."), QStringLiteral("FILE")};
+    const QCommandLineOption cert {
+        QStringLiteral("cert"), QStringLiteral("The bridge's own client certificate (PEM)."), QStringLiteral("FILE")};
+    const QCommandLineOption key {
+        QStringLiteral("key"), QStringLiteral("The client certificate's private key (PEM)."), QStringLiteral("FILE")};
+    const QCommandLineOption limits {QStringLiteral("limits"),
+        QStringLiteral("The alarm limits, published on alarms and alarms/active (default: the panel's, "
+                       "~/.config/dvs/limits.json)."),
+        QStringLiteral("FILE")};
+    const QCommandLineOption journal {QStringLiteral("journal"),
+        QStringLiteral("Folder of the journal of the alarms and the remote commands, a CSV file a day "
+                       "(default ~/.local/share/dvs/journal)."),
+        QStringLiteral("DIR")};
+    const QCommandLineOption rate {QStringLiteral("rate"),
+        QStringLiteral("Seconds between readings messages, each with the latest values and every "
+                       "reading's minimum and maximum since the last; \"full\": a message per "
+                       "frame (default 1)."),
+        QStringLiteral("S|full")};
+    const QCommandLineOption interval {
+        QStringLiteral("interval"), QStringLiteral("Seconds between status queries (default 1)."), QStringLiteral("S")};
+    const QCommandLineOption listen {QStringLiteral("listen"),
+        QStringLiteral("Query nothing but the set-points; take every status frame the module sends.")};
+    const QCommandLineOption commands {
+        QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump).")};
+    const QCommandLineOption alarmCommands {QStringLiteral("alarm-commands"),
+        QStringLiteral("Take remote actions on the alarms (cmd/ack, cmd/shelve, cmd/reset).")};
+    const QCommandLineOption insecure {
+        QStringLiteral("insecure"), QStringLiteral("Allow plain mqtt:// to a broker beyond the loopback.")};
+    const QCommandLineOption queue {QStringLiteral("queue"),
+        QStringLiteral("Readings messages kept while the broker is away, and as many alarm transitions "
+                       "(default 3600, at most 100000: about 150 MB)."),
+        QStringLiteral("N")};
+    const QCommandLineOption timeout {QStringLiteral("timeout"),
+        QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S")};
+    const QCommandLineOption retries {
+        QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QString::fromLatin1(kDescription));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
+            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, timeout, retries});
+    }
+
+    // The keys the configuration file may hold.
+    QStringList fileKeys() const
+    {
+        QStringList keys;
+        for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
+                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &timeout, &retries})
+            keys << o->names().constLast();
+        return keys;
+    }
+};
+
+// The configuration file: it must exist when named, be readable, and hold
+// no key that names no option. -1 when it may be read.
+int checkConfigFile(const Parser &p, BridgeOptions *out)
 {
-    bool ok = false;
-    const double s = text.toDouble(&ok);
-    if (!ok || s <= 0 || s > 3600)
-        return false;
-    *ms = qMax(1, int(s * 1000 + 0.5));
-    return true;
+    out->configFile = p.parser.isSet(p.config) ? p.parser.value(p.config) : QString::fromLatin1(kDefaultConfigFile);
+    const QFileInfo info(out->configFile);
+    if (p.parser.isSet(p.config) && !info.exists()) {
+        printText(stderr, QStringLiteral("dvs-bridge: %1: no such configuration file\n").arg(out->configFile));
+        return kExitConfig;
+    }
+    if (info.exists() && !info.isReadable()) {
+        printText(stderr, QStringLiteral("dvs-bridge: %1: cannot read the configuration file\n").arg(out->configFile));
+        return kExitNoPermission;
+    }
+    const QStringList known = p.fileKeys();
+    if (const QString unknown = unknownIniKey(out->configFile, known); !unknown.isEmpty()) {
+        printText(stderr,
+            QStringLiteral("dvs-bridge: %1 (the keys are the options' names: %2)\n")
+                .arg(unknown, known.join(QStringLiteral(", "))));
+        return kExitConfig;
+    }
+    return -1;
 }
 
-bool parseBool(const QString &text, bool *out)
+// A CA, certificate or key named must be a file the bridge can read.
+int checkTlsFiles(const BridgeOptions &o)
 {
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on") ||
-        t == QLatin1String("1")) {
-        *out = true;
-        return true;
+    for (const auto &[file, what] : {std::pair {&o.caFile, "CA file (--ca)"},
+             {&o.certFile, "client certificate (--cert)"}, {&o.keyFile, "key (--key)"}}) {
+        if (file->isEmpty())
+            continue;
+        const QFileInfo info(*file);
+        if (!info.exists()) {
+            printText(stderr, QStringLiteral("dvs-bridge: %1: no such %2\n").arg(*file, QLatin1String(what)));
+            return kExitConfig;
+        }
+        if (!info.isFile() || !info.isReadable()) {
+            printText(stderr, QStringLiteral("dvs-bridge: %1: cannot read the %2\n").arg(*file, QLatin1String(what)));
+            return kExitNoPermission;
+        }
     }
-    if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off") ||
-        t == QLatin1String("0")) {
-        *out = false;
-        return true;
-    }
-    return false;
+    return -1;
+}
+
+// The numbers: rate, interval, timeout, queue, retries.
+int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
+{
+    const QString rateText = value(p.rate);
+    if (rateText == QLatin1String("full"))
+        out->rateMs = 0;
+    else if (!rateText.isEmpty() && !parseSeconds(rateText, kMaxSeconds, &out->rateMs))
+        return usage(QStringLiteral("--rate takes a number of seconds or \"full\""));
+    if (!value(p.interval).isEmpty() && !parseSeconds(value(p.interval), kMaxSeconds, &out->intervalMs))
+        return usage(QStringLiteral("--interval takes a number of seconds"));
+    if (!value(p.timeout).isEmpty() && !parseSeconds(value(p.timeout), kMaxSeconds, &out->timeoutMs))
+        return usage(QStringLiteral("--timeout takes a number of seconds"));
+    if (!value(p.queue).isEmpty() && !parseWholeNumber(value(p.queue), 1, kMaxQueue, &out->queueLimit))
+        return usage(QStringLiteral("--queue takes a whole number from 1 to %1 (a readings message takes about "
+                                    "1.5 kB: %1 of them about %2 MB)")
+                         .arg(kMaxQueue)
+                         .arg(kMaxQueue * 3 / 2 / 1000));
+    if (!value(p.retries).isEmpty() && !parseWholeNumber(value(p.retries), 0, 100, &out->retries))
+        return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
+    return -1;
 }
 
 } // namespace
@@ -124,94 +241,33 @@ bool isTopicLevel(const QString &name)
 
 int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
-    const QCommandLineOption port(QStringLiteral("port"),
-        QStringLiteral("The module's serial port: a name (ttyUSB0) or a path."), QStringLiteral("PORT"));
-    const QCommandLineOption broker(QStringLiteral("broker"),
-        QStringLiteral("The broker: mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT] (8883)."), QStringLiteral("URL"));
-    const QCommandLineOption site(
-        QStringLiteral("site"), QStringLiteral("The site's name in the topics."), QStringLiteral("SITE"));
-    const QCommandLineOption module(
-        QStringLiteral("module"), QStringLiteral("The module's name in the topics."), QStringLiteral("ID"));
-    const QCommandLineOption config(QStringLiteral("config"),
-        QStringLiteral("The configuration file (default %1).").arg(QLatin1String(kDefaultConfigFile)),
-        QStringLiteral("FILE"));
-    const QCommandLineOption credentials(QStringLiteral("credentials"),
-        QStringLiteral("File with \"user:password\" for the broker (not readable by others)."), QStringLiteral("FILE"));
-    const QCommandLineOption ca(QStringLiteral("ca"),
-        QStringLiteral("CA certificate that the broker's certificate must verify against."), QStringLiteral("FILE"));
-    const QCommandLineOption cert(
-        QStringLiteral("cert"), QStringLiteral("The bridge's own client certificate (PEM)."), QStringLiteral("FILE"));
-    const QCommandLineOption key(
-        QStringLiteral("key"), QStringLiteral("The client certificate's private key (PEM)."), QStringLiteral("FILE"));
-    const QCommandLineOption limits(QStringLiteral("limits"),
-        QStringLiteral("The alarm limits, published on alarms and alarms/active (default: the panel's, "
-                       "~/.config/dvs/limits.json)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption journal(QStringLiteral("journal"),
-        QStringLiteral("Folder of the journal of the alarms and the remote commands, a CSV file a day "
-                       "(default ~/.local/share/dvs/journal)."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-        QStringLiteral("Seconds between readings messages, each with the latest values and every "
-                       "reading's minimum and maximum since the last; \"full\": a message per "
-                       "frame (default 1)."),
-        QStringLiteral("S|full"));
-    const QCommandLineOption interval(
-        QStringLiteral("interval"), QStringLiteral("Seconds between status queries (default 1)."), QStringLiteral("S"));
-    const QCommandLineOption listen(QStringLiteral("listen"),
-        QStringLiteral("Query nothing but the set-points; take every status frame the module sends."));
-    const QCommandLineOption commands(
-        QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump)."));
-    const QCommandLineOption insecure(
-        QStringLiteral("insecure"), QStringLiteral("Allow plain mqtt:// to a broker beyond the loopback."));
-    const QCommandLineOption queue(QStringLiteral("queue"),
-        QStringLiteral("Readings messages kept while the broker is away (default 3600)."), QStringLiteral("N"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-        QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S"));
-    const QCommandLineOption retries(
-        QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N"));
-    parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal,
-        rate, interval, listen, commands, insecure, queue, timeout, retries});
-
-    if (!parser.parse(arguments))
+    Parser p;
+    const QCommandLineParser &parser = p.parser;
+    if (!p.parser.parse(arguments))
         return usage(parser.errorText());
-    if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
+    if (parser.isSet(p.help)) {
+        printText(stdout, parser.helpText());
         return kExitOk;
     }
-    if (parser.isSet(version)) {
-        print(stdout,
-            QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion()));
-        return kExitOk;
-    }
+    if (parser.isSet(p.version))
+        return printVersion();
     if (!parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    if (const int status = checkConfigFile(p, out); status >= 0)
+        return status;
 
-    // The file's keys are the options' long names.
-    out->configFile = parser.isSet(config) ? parser.value(config) : QString::fromLatin1(kDefaultConfigFile);
-    const QFileInfo configInfo(out->configFile);
-    if (parser.isSet(config) && !configInfo.exists()) {
-        print(stderr, QStringLiteral("dvs-bridge: %1: no such configuration file\n").arg(out->configFile));
-        return kExitConfig;
-    }
-    if (configInfo.exists() && !configInfo.isReadable()) {
-        print(stderr, QStringLiteral("dvs-bridge: %1: cannot read the configuration file\n").arg(out->configFile));
-        return kExitNoPermission;
-    }
     QSettings file(out->configFile, QSettings::IniFormat);
-    // A section named after the port ([ttyUSB0]) gives that port's bridge its
-    // own keys (its module's name, above all) over the file's common ones.
+    // A section named after the port's last part ([ttyUSB0], or
+    // [usb-FTDI_..._A12345-if00-port0] for serial/by-id/usb-FTDI_..._A12345-if00-port0)
+    // gives that port's bridge its own keys (its module's name, above all)
+    // over the file's common ones.
     const QString section =
-        parser.value(port).isEmpty() ? file.value(QStringLiteral("port")).toString() : parser.value(port);
+        QFileInfo(parser.value(p.port).isEmpty() ? file.value(QStringLiteral("port")).toString() : parser.value(p.port))
+            .fileName();
     const auto fileKey = [&](const QCommandLineOption &o) {
         const QString name = o.names().constLast();
         const QString own = section + QLatin1Char('/') + name;
-        return !section.isEmpty() && !section.contains(QLatin1Char('/')) && file.contains(own) ? own : name;
+        return !section.isEmpty() && file.contains(own) ? own : name;
     };
     const auto value = [&](const QCommandLineOption &o) {
         return parser.isSet(o) ? parser.value(o) : file.value(fileKey(o)).toString();
@@ -221,31 +277,33 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
             *target = true;
             return true;
         }
-        return !file.contains(fileKey(o)) || parseBool(file.value(fileKey(o)).toString(), target);
+        return !file.contains(fileKey(o)) || parseSwitch(file.value(fileKey(o)).toString(), target);
     };
 
-    out->port = value(port);
-    out->site = value(site);
-    out->module = value(module);
-    out->credentialsFile = value(credentials);
-    out->caFile = value(ca);
-    out->certFile = value(cert);
-    out->keyFile = value(key);
-    out->limitsFile = value(limits);
-    out->journalFolder = value(journal);
+    out->port = value(p.port);
+    out->site = value(p.site);
+    out->module = value(p.module);
+    out->credentialsFile = value(p.credentials);
+    out->caFile = value(p.ca);
+    out->certFile = value(p.cert);
+    out->keyFile = value(p.key);
+    out->limitsFile = value(p.limits);
+    out->journalFolder = value(p.journal);
     for (const auto &[o, name] :
-        {std::pair {&port, "--port"}, {&broker, "--broker"}, {&site, "--site"}, {&module, "--module"}}) {
+        {std::pair {&p.port, "--port"}, {&p.broker, "--broker"}, {&p.site, "--site"}, {&p.module, "--module"}}) {
         if (value(*o).isEmpty())
             return usage(QStringLiteral("%1 is missing (on the command line or in %2)")
                              .arg(QLatin1String(name), out->configFile));
     }
     QString error;
-    if (!parseBrokerUrl(value(broker), &out->broker, &error))
+    if (!parseBrokerUrl(value(p.broker), &out->broker, &error))
         return usage(error);
     if (!isTopicLevel(out->site) || !isTopicLevel(out->module))
         return usage(QStringLiteral("the site and the module must be names without '/', '+' or '#'"));
-    if (!flag(listen, &out->listen) || !flag(commands, &out->commands) || !flag(insecure, &out->insecure))
-        return usage(QStringLiteral("%1: listen, commands and insecure take true or false").arg(out->configFile));
+    if (!flag(p.listen, &out->listen) || !flag(p.commands, &out->commands) ||
+        !flag(p.alarmCommands, &out->alarmCommands) || !flag(p.insecure, &out->insecure))
+        return usage(QStringLiteral("%1: listen, commands, alarm-commands and insecure take true or false")
+                         .arg(out->configFile));
     if (!out->broker.tls && !out->insecure && !isLoopbackHost(out->broker.host))
         return usage(
             QStringLiteral("plain mqtt:// only to the loopback: use mqtts:// (or --insecure on a network you trust)"));
@@ -253,28 +311,9 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(QStringLiteral("--ca and --cert go with mqtts://"));
     if (out->certFile.isEmpty() != out->keyFile.isEmpty())
         return usage(QStringLiteral("--cert and --key go together"));
-
-    const QString rateText = value(rate);
-    if (rateText == QLatin1String("full"))
-        out->rateMs = 0;
-    else if (!rateText.isEmpty() && !parseSeconds(rateText, &out->rateMs))
-        return usage(QStringLiteral("--rate takes a number of seconds or \"full\""));
-    if (!value(interval).isEmpty() && !parseSeconds(value(interval), &out->intervalMs))
-        return usage(QStringLiteral("--interval takes a number of seconds"));
-    if (!value(timeout).isEmpty() && !parseSeconds(value(timeout), &out->timeoutMs))
-        return usage(QStringLiteral("--timeout takes a number of seconds"));
-    bool ok = true;
-    if (!value(queue).isEmpty()) {
-        out->queueLimit = value(queue).toInt(&ok);
-        if (!ok || out->queueLimit < 1)
-            return usage(QStringLiteral("--queue takes a whole number above 0"));
-    }
-    if (!value(retries).isEmpty()) {
-        out->retries = value(retries).toInt(&ok);
-        if (!ok || out->retries < 0 || out->retries > 100)
-            return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
-    }
-    return -1;
+    if (const int status = checkTlsFiles(*out); status >= 0)
+        return status;
+    return readNumbers(value, p, out);
 }
 
 } // namespace dvs

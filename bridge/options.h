@@ -30,6 +30,7 @@ struct BridgeOptions {
     int intervalMs = 1000;
     bool listen = false;
     bool commands = false;
+    bool alarmCommands = false; // cmd/ack, cmd/shelve, cmd/reset
     bool insecure = false;
     int queueLimit = 3600;
     int timeoutMs = 1000;
@@ -39,6 +40,9 @@ struct BridgeOptions {
 };
 
 constexpr char kDefaultConfigFile[] = "/etc/dvs/bridge.conf";
+// The most messages --queue may keep (readings and as many alarm
+// transitions): what waits is held in memory, about 150 MB at this bound.
+constexpr int kMaxQueue = 100000;
 
 // "mqtt://host[:port]" (1883) or "mqtts://host[:port]" (8883); false with a reason.
 bool parseBrokerUrl(const QString &url, BrokerAddress *out, QString *error);

@@ -2,10 +2,11 @@
 
 namespace dvs {
 
-OutgoingQueue::OutgoingQueue(MqttClient *client, int limit, QObject *parent)
+OutgoingQueue::OutgoingQueue(MqttClient *client, int limit, QObject *parent, int inFlight)
     : QObject(parent)
     , m_client(client)
     , m_limit(qMax(1, limit))
+    , m_maxInFlight(qMax(1, inFlight))
 {
     connect(client, &MqttClient::connected, this, &OutgoingQueue::pump);
     connect(client, &MqttClient::published, this, &OutgoingQueue::onPublished);
@@ -43,12 +44,24 @@ qint64 OutgoingQueue::takeDropped()
     return n;
 }
 
+void OutgoingQueue::dropWaiting()
+{
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (it->messageId >= 0) {
+            ++it;
+            continue;
+        }
+        it = m_items.erase(it);
+        ++m_dropped;
+    }
+}
+
 void OutgoingQueue::pump()
 {
     if (!m_client->isConnected())
         return;
     for (Item &item : m_items) {
-        if (m_inFlight >= kInFlight)
+        if (m_inFlight >= m_maxInFlight)
             return;
         if (item.messageId >= 0)
             continue;

@@ -27,7 +27,9 @@ public:
     // Handed to the connection at once; the rest follow as these are acknowledged.
     static constexpr int kInFlight = 64;
 
-    OutgoingQueue(MqttClient *client, int limit = kDefaultLimit, QObject *parent = nullptr);
+    // `inFlight`: at most this many handed to the connection at once, so
+    // that two queues on one connection share it.
+    OutgoingQueue(MqttClient *client, int limit = kDefaultLimit, QObject *parent = nullptr, int inFlight = kInFlight);
 
     void enqueue(const QString &topic, const QByteArray &payload);
     int size() const { return int(m_items.size()); }
@@ -35,6 +37,9 @@ public:
     // Dropped since the last takeDropped().
     qint64 dropped() const { return m_dropped; }
     qint64 takeDropped();
+    // Drops and counts what has not been handed to the connection (the
+    // program ends: it would never be sent).
+    void dropWaiting();
 
 signals:
     // The broker refused a message (reason code >= 128); it is not sent again.
@@ -54,6 +59,7 @@ private:
 
     MqttClient *m_client;
     int m_limit;
+    int m_maxInFlight;
     std::deque<Item> m_items;
     int m_inFlight = 0;
     qint64 m_dropped = 0;

@@ -11,8 +11,8 @@
 namespace dvs {
 
 // Written by hand: at the full rate a readings message is made 217 times a
-// second, and QDateTime::toString (a printf per field) was a third of the
-// message's cost.
+// second, and QDateTime::toString formats each field through a printf, a
+// large share of a message's cost (BENCHMARKS.md, the bridge's CPU).
 QByteArray rfc3339Utc(qint64 msecsSinceEpoch)
 {
     qint64 days = msecsSinceEpoch / 86400000, ms = msecsSinceEpoch % 86400000;

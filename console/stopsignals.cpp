@@ -16,9 +16,9 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
 
@@ -47,11 +47,36 @@ StopSignals::StopSignals(QObject *parent)
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
+        bool stop = false, hangUp = false;
+        for (ssize_t n; (n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0;) {
+            for (ssize_t i = 0; i < n; ++i) {
+                if (bytes[i] == SIGHUP) {
+                    hangUp = true;
+                    continue;
+                }
+                stop = true;
+                m_reason = bytes[i] == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+            }
         }
-        emit stopRequested();
+        if (hangUp)
+            emit this->hangUp();
+        if (stop)
+            emit stopRequested();
     });
     handle(onSignal);
+}
+
+void StopSignals::catchHangUp()
+{
+    if (!m_notifier)
+        return;
+    m_hangUp = true;
+    struct sigaction action {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 StopSignals::~StopSignals()
@@ -59,6 +84,8 @@ StopSignals::~StopSignals()
     if (!m_notifier)
         return;
     handle(SIG_DFL);
+    if (m_hangUp)
+        std::signal(SIGHUP, SIG_DFL);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -74,6 +101,8 @@ StopSignals::StopSignals(QObject *parent)
 { }
 
 StopSignals::~StopSignals() = default;
+
+void StopSignals::catchHangUp() { }
 
 #endif
 

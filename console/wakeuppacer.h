@@ -1,8 +1,8 @@
 // Gathers the work of a busy event loop into fewer wake-ups. At the line's
-// full rate a frame arrives every 4.6 ms and each one woke the program on its
-// own (the bridge twice, with the broker's acknowledgement of its message):
-// on this machine a wake-up costs more than the frame's own work. Before the thread's event
-// loop blocks, the pacer lets it sleep until at least its interval has passed
+// full rate a frame arrives every 4.6 ms, and left alone each one wakes the
+// program on its own (the bridge twice, with the broker's acknowledgement of
+// its message): a wake-up costs more than the frame's own work (BENCHMARKS.md
+// has the figures). Before the thread's event loop blocks, the pacer lets it sleep until at least its interval has passed
 // since it last looked; whatever arrived meanwhile (frames, acknowledgements,
 // due timers) is then handled in one pass. Nothing waits longer than the
 // interval beyond its own time.

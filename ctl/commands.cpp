@@ -111,7 +111,9 @@ int runWatch(const CtlOptions &o, LinkClient *client, const dvs::AlarmLimits *li
     }
     dvs::CaptureWriter capture;
     if (!o.capturePath.isEmpty()) {
-        if (!capture.start(o.capturePath, client->link()))
+        QObject::connect(client->link(), &CmdServer::sig_bytesSent, &capture, &dvs::CaptureWriter::sltSent);
+        QObject::connect(client->link(), &CmdServer::sig_bytesReceived, &capture, &dvs::CaptureWriter::sltReceived);
+        if (!capture.start(o.capturePath, client->link()->currentPortName()))
             return report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(capture.errorString())});
         QObject::connect(&capture, &dvs::CaptureWriter::failed, &watcher, [&](const QString &reason) {
             report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(reason)});

@@ -3,6 +3,7 @@
 #include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
+#include "console/programoptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <limits>
 
 namespace ctl {
 
@@ -165,24 +167,11 @@ int usageError(const QString &message)
 const double kMaxSeconds = 24 * 24 * 3600;
 
 // Seconds as a positive number ("0.2", "1", "3600") to milliseconds.
-bool parseSeconds(const QString &text, int *ms)
-{
-    bool ok = false;
-    const double seconds = QLocale::c().toDouble(text, &ok);
-    if (!ok || !(seconds > 0) || seconds > kMaxSeconds)
-        return false;
-    *ms = qMax(1, qRound(seconds * 1000));
-    return true;
-}
+bool parseSeconds(const QString &text, int *ms) { return dvs::parseSeconds(text, kMaxSeconds, ms); }
 
 bool parseCount(const QString &text, int minimum, int *out)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < minimum)
-        return false;
-    *out = n;
-    return true;
+    return dvs::parseWholeNumber(text, minimum, std::numeric_limits<int>::max(), out);
 }
 
 struct Parser {

@@ -6,13 +6,20 @@
 
 using dvs::Device;
 
+namespace {
+
+// The device that a link given no port name opens, and its name until then.
+const char kDefaultPortName[] = "COM5";
+
+} // namespace
+
 CmdServer::CmdServer(QObject *parent)
     : QObject(parent)
     , m_readings(new dvs::ReadingStream(this))
-    , portName(QStringLiteral("COM1"))
+    , portName(QLatin1String(kDefaultPortName))
 {
     adopt(dvs::createTransport(QString(), this));
-    serialPort->setPortName(QStringLiteral("COM5"));
+    serialPort->setPortName(portName);
     // Made first, so the decoded readings reach their consumers before the
     // raw frame reaches anyone who connects later.
     connect(this, &CmdServer::sig_sendResponse, m_readings, &dvs::ReadingStream::feed);

@@ -35,7 +35,8 @@ public:
     bool openPort(); // read-write; the open's own result
     void closePort();
     bool isPortOpen() const;
-    // The name handed to setPortName last.
+    // The name handed to setPortName last; before the first, the device a
+    // link opens when it is given none (COM5).
     QString currentPortName() const { return portName; }
     // Why the last open failed, in terms a user can act on.
     dvs::PortOpenFailure openFailure() const;
@@ -75,7 +76,6 @@ public:
     static quint16 crc16(const uchar *data, int length) { return dvs::crc16(data, length); }
 
 signals:
-    void filterIdChange(int id);
     void sig_sendResponse(QByteArray frame);
     // The open device went away (adapter unplugged, far end closed); the port
     // has been closed. Once per loss, with the reason in the operator's words.

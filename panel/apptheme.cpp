@@ -1,16 +1,19 @@
 #include "panel/apptheme.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QFile>
 #include <QPalette>
+#include <QRegularExpression>
+
+#include "panel/fontsubstitutes.h"
 
 namespace dvs {
 
-namespace {
-const int kPaletteColourIndex = 20;
-const int kPaletteColourLength = 7;
-} // namespace
+void applyPanelLook()
+{
+    substituteMissingWindowsFonts();
+    applyApplicationTheme(QStringLiteral(":/qss/black.css"));
+}
 
 bool applyApplicationTheme(const QString &path)
 {
@@ -23,9 +26,18 @@ bool applyApplicationTheme(const QString &path)
         bytes.truncate(nul);
     const QString sheet = QString::fromUtf8(bytes);
     qApp->setStyleSheet(sheet);
-    const QString paletteColour = sheet.mid(kPaletteColourIndex, kPaletteColourLength);
-    QApplication::setPalette(QPalette(QColor(paletteColour)));
+    const QColor colour = themePaletteColour(sheet);
+    if (colour.isValid())
+        QApplication::setPalette(QPalette(colour));
     return true;
+}
+
+QColor themePaletteColour(const QString &sheet)
+{
+    static const QRegularExpression rule(
+        QStringLiteral(R"((?:^|[\s}])QPalette\s*\{[^}]*?\bbackground\s*:\s*([^;}\s]+))"));
+    const QRegularExpressionMatch match = rule.match(sheet);
+    return match.hasMatch() ? QColor(match.captured(1)) : QColor();
 }
 
 } // namespace dvs

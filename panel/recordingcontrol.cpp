@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "device/cmdserver.h"
 #include "record/capturewriter.h"
 #include "record/csvrecorder.h"
 #include "uikit/messagetext.h"
@@ -49,6 +50,10 @@ void RecordingControl::setCapture(CaptureWriter *capture, const CmdServer *link)
     if (!m_capture || m_rawAction)
         return;
     connect(m_capture, &CaptureWriter::failed, this, &RecordingControl::sltCaptureFailed);
+    if (m_link) {
+        connect(m_link, &CmdServer::sig_bytesSent, m_capture, &CaptureWriter::sltSent);
+        connect(m_link, &CmdServer::sig_bytesReceived, m_capture, &CaptureWriter::sltReceived);
+    }
     m_rawAction = new QAction(tr("记录原始数据"), m_button);
     m_rawAction->setCheckable(true);
     m_rawAction->setChecked(QSettings().value(QLatin1String(kRawCaptureKey), false).toBool());
@@ -124,7 +129,7 @@ void RecordingControl::setRecording(bool on)
         warn(tr("无法创建记录文件"), m_recorder->errorString());
         return;
     }
-    if (rawCapture() && m_link && !m_capture->start(capturePath(path), m_link))
+    if (rawCapture() && m_link && !m_capture->start(capturePath(path), m_link->currentPortName()))
         warn(tr("无法创建原始数据文件，只记录读数"), m_capture->errorString(), m_capture->path());
     // Only a folder in which a recording started is proposed again.
     QSettings().setValue(QLatin1String(kLastFolderKey), QFileInfo(path).absolutePath());

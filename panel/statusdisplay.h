@@ -1,3 +1,5 @@
+// Where the module's values show in the window: each reading's value label,
+// and each device's set-point row.
 #pragma once
 
 #include "panel/setpointspinbox.h"
@@ -8,38 +10,16 @@
 
 #include <iterator>
 
-// Where each decoded value of the module goes in the window.
+#include <QVector>
+#include <QWidget>
+
 namespace dvs {
 
-struct StatusDisplay {
-    dvs::StatusField field;
-    ValueLabel *Ui::Widget::*label;
-    const char *debugLabel; // written to the debug channel with the number, or null
-};
-
-// In the order in which a status frame updates the labels; the number's
-// format and unit come from the reading table.
-inline constexpr StatusDisplay kStatusDisplays[] = {
-    {dvs::StatusField::GratingTemperature, &Ui::Widget::label_240, nullptr},
-    {dvs::StatusField::RamanPower, &Ui::Widget::label_196, nullptr},
-    {dvs::StatusField::PulseEdfaPower, &Ui::Widget::label_102, nullptr},
-    {dvs::StatusField::ProbeEdfaPower, &Ui::Widget::label_32, nullptr},
-    {dvs::StatusField::LaserPower, &Ui::Widget::label_8, nullptr},
-    {dvs::StatusField::LaserCurrent, &Ui::Widget::label_2, nullptr},
-    {dvs::StatusField::PulseEdfaCurrent, &Ui::Widget::label_28, nullptr},
-    {dvs::StatusField::RamanCurrent, &Ui::Widget::label_30, nullptr},
-    {dvs::StatusField::ProbeEdfaCurrent, &Ui::Widget::label_26, "探测edfa电流"},
-    {dvs::StatusField::LaserTemperature, &Ui::Widget::label_4, nullptr},
-    {dvs::StatusField::PulseEdfaTemperature, &Ui::Widget::label_74, "脉冲edfa温度"},
-    {dvs::StatusField::RamanTemperature, &Ui::Widget::label_132, nullptr},
-    {dvs::StatusField::ProbeEdfaTemperature, &Ui::Widget::label_10, nullptr},
-    {dvs::StatusField::LaserCoolerCurrent, &Ui::Widget::label_6, nullptr},
-    {dvs::StatusField::PulseEdfaCoolerCurrent, &Ui::Widget::label_76, nullptr},
-    {dvs::StatusField::RamanCoolerCurrent, &Ui::Widget::label_134, nullptr},
-    {dvs::StatusField::ProbeEdfaCoolerCurrent, &Ui::Widget::label_12, nullptr},
-    {dvs::StatusField::GratingCoolerCurrent, &Ui::Widget::label_242, nullptr},
-    {dvs::StatusField::ModuleTemperature, &Ui::Widget::label_204, nullptr},
-};
+// The value label of each reading in a window built from the form, indexed
+// by the reading's StatusField: the form marks each with its reading's key
+// (dvs::kReadings) in the property "reading", so the readings are named in
+// the reading table alone. A reading with no label has a null entry.
+QVector<ValueLabel *> readingLabels(const QWidget *form);
 
 // The spin box that shows each device's current set-point, the "确定"
 // button that sends what it holds, and the button that switches its pump.

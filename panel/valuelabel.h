@@ -17,8 +17,8 @@ namespace dvs {
 // column changes width, and QLabel would lay the caption out again for each
 // such picture.) A QLabel forgets its hints with every new text and
 // measures the next one three times over (preferred size, one-line height,
-// narrowest width), each a full text layout; with the readings changing on
-// every picture that was a quarter of the window's painting work.
+// narrowest width), each a full text layout: with the readings changing on
+// every picture, a large share of the window's painting work.
 // The hints are QLabel's own, measured once per text. Where the label's font
 // draws every digit alike (the same advance, no kerning against a digit, as
 // in the usual UI fonts with tabular figures) two readings that differ only

@@ -16,8 +16,6 @@
 #include "panel/alarmlistdialog.h"
 #include "panel/alarmmarker.h"
 #include "panel/alarmsound.h"
-#include "panel/apptheme.h"
-#include "panel/fontsubstitutes.h"
 #include "panel/framelog.h"
 #include "panel/limitseditor.h"
 #include "panel/panelsettings.h"
@@ -37,6 +35,16 @@ namespace {
 // Where the operator's click on the support link leads; set at build time.
 const char kSupportUrl[] = DVS_SUPPORT_URL;
 
+// The readings that every status frame writes to the debug channel, with the
+// names the module's maker reads there.
+const struct {
+    dvs::StatusField field;
+    const char *name;
+} kDebugReadings[] = {
+    {dvs::StatusField::ProbeEdfaCurrent, "探测edfa电流"},
+    {dvs::StatusField::PulseEdfaTemperature, "脉冲edfa温度"},
+};
+
 } // namespace
 
 Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
@@ -49,9 +57,6 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     // A QWidget subclass draws its style-sheet background and border only when
     // asked to; without this the theme's window frame would not show.
     setAttribute(Qt::WA_StyledBackground);
-    dvs::substituteMissingWindowsFonts();
-    // Without the theme in the bundle the toolkit's own look stays.
-    dvs::applyApplicationTheme(QStringLiteral(":/qss/black.css"));
     setUpSupportLink();
 
     m_port = new dvs::PortController(ui, cmdServer, this);
@@ -61,9 +66,10 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
 
+    m_readingLabels = dvs::readingLabels(this);
     QList<QLabel *> valueLabels;
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
-        valueLabels.append(ui->*display.label);
+    for (const dvs::ReadingInfo &info : dvs::kReadings)
+        valueLabels.append(m_readingLabels[int(info.field)]);
     m_stale = new dvs::StaleMarker(valueLabels, this);
     connect(m_refresh, &dvs::RefreshController::runningChanged, m_stale, &dvs::StaleMarker::setWatching);
     connect(m_port, &dvs::PortController::closed, m_stale, &dvs::StaleMarker::markStale); // nothing follows the module
@@ -93,9 +99,9 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     // declarations with rules is not read at all.
     ui->alarmButton->setStyleSheet(QStringLiteral("QPushButton { %1 }\n").arg(ui->alarmButton->styleSheet()) +
         QString::fromLatin1(dvs::AlarmMarker::kAlarmStyleRules));
-    QVector<QLabel *> labels(dvs::kStatusFieldCount);
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
-        labels[int(display.field)] = ui->*display.label;
+    QVector<QLabel *> labels;
+    for (dvs::ValueLabel *label : qAsConst(m_readingLabels))
+        labels.append(label);
     new dvs::AlarmMarker(m_alarms, labels, ui->alarmButton, this);
     m_alarmSound = new dvs::AlarmSound(m_alarms, this);
     m_alarmSound->setEnabled(dvs::settings::alarmSound());
@@ -222,10 +228,8 @@ void Widget::processResponse(QByteArray bdata)
 // at the next paint.
 void Widget::sltStatusReceived(const dvs::StatusSample &sample)
 {
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
-        if (display.debugLabel)
-            qCDebug(dvs::lcFrames) << display.debugLabel << sample.values[size_t(display.field)];
-    }
+    for (const auto &reading : kDebugReadings)
+        qCDebug(dvs::lcFrames) << reading.name << sample.values[size_t(reading.field)];
     m_latestStatus = sample.values;
     m_statusPending = true;
     m_stale->statusArrived(sample.monotonicMs, sample.received);
@@ -235,9 +239,10 @@ void Widget::paintPending()
 {
     if (m_statusPending) {
         m_statusPending = false;
-        for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
-            const QString unit = QString::fromUtf8(dvs::readingInfo(display.field).unit);
-            (ui->*display.label)->setReading(dvs::displayNumber(m_latestStatus[size_t(display.field)]) + u' ' + unit);
+        for (const dvs::ReadingInfo &info : dvs::kReadings) {
+            const QString unit = QString::fromUtf8(info.unit);
+            m_readingLabels[int(info.field)]->setReading(
+                dvs::displayNumber(m_latestStatus[size_t(info.field)]) + u' ' + unit);
         }
     }
     if (m_framePending) {

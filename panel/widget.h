@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 #include <QWidget>
 
 #include "device/readingstream.h"
@@ -21,6 +22,7 @@ class SetPointController;
 class StaleMarker;
 class TrendHistory;
 class TrendWindow;
+class ValueLabel;
 } // namespace dvs
 
 namespace Ui {
@@ -74,6 +76,7 @@ private:
     dvs::RefreshController *m_refresh;
     dvs::SetPointController *m_setPoints;
     dvs::RecordingControl *m_recording;
+    QVector<dvs::ValueLabel *> m_readingLabels; // by StatusField
     dvs::StaleMarker *m_stale;
     dvs::PaintPacer *m_pacer;
     dvs::TrendWindow *m_trend = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 
-#include "device/cmdserver.h"
 #include "device/filesync.h"
 
 namespace dvs {
@@ -17,7 +16,7 @@ CaptureWriter::CaptureWriter(QObject *parent)
 
 CaptureWriter::~CaptureWriter() { stop(); }
 
-bool CaptureWriter::start(const QString &path, const CmdServer *link)
+bool CaptureWriter::start(const QString &path, const QString &portName)
 {
     stop();
     m_error.clear();
@@ -29,21 +28,15 @@ bool CaptureWriter::start(const QString &path, const CmdServer *link)
         return false;
     }
     m_clock.start();
-    m_buffer = captureHeader(link->currentPortName(), QDateTime::currentDateTime());
+    m_buffer = captureHeader(portName, QDateTime::currentDateTime());
     flush();
-    if (!isCapturing())
-        return false;
-    m_connections = {connect(link, &CmdServer::sig_bytesSent, this, &CaptureWriter::sltSent),
-        connect(link, &CmdServer::sig_bytesReceived, this, &CaptureWriter::sltReceived)};
-    return true;
+    return isCapturing();
 }
 
 void CaptureWriter::stop()
 {
     if (!isCapturing())
         return;
-    for (const QMetaObject::Connection &c : qAsConst(m_connections))
-        disconnect(c);
     flush();
     m_file.close();
 }
@@ -82,8 +75,6 @@ void CaptureWriter::flush()
 
 void CaptureWriter::fail()
 {
-    for (const QMetaObject::Connection &c : qAsConst(m_connections))
-        disconnect(c);
     m_buffer.clear();
     m_file.close();
     emit failed(m_error);

@@ -1,5 +1,8 @@
 // Writes a capture: every read and every write of the link, in both
-// directions, with its time, as the text lines of device/capture.h. Lines
+// directions, with its time, as the text lines of device/capture.h. The
+// owner of the link connects its traffic (CmdServer's sig_bytesSent and
+// sig_bytesReceived) to sltSent and sltReceived, which keep nothing while no
+// capture runs: the recorder stays beside the link, not above it. Lines
 // reach the disk at least once a second, as the recorder's rows do; a write
 // error stops the capture and says why, the lines written before stay.
 #pragma once
@@ -13,8 +16,6 @@
 
 #include "device/capture.h"
 
-class CmdServer;
-
 namespace dvs {
 
 class CaptureWriter : public QObject
@@ -27,8 +28,8 @@ public:
 
     // Creates (or empties) the file, writes the header with the link's port
     // name and the wall-clock start, and from then on one line per read and
-    // per write of the link. False, capturing nothing, with errorString().
-    bool start(const QString &path, const CmdServer *link);
+    // per write handed to the slots. False, capturing nothing, with errorString().
+    bool start(const QString &path, const QString &portName);
     void stop();
 
     bool isCapturing() const { return m_file.isOpen(); }
@@ -53,7 +54,6 @@ private:
     QByteArray m_buffer;
     QTimer m_flushTimer;
     QElapsedTimer m_clock;
-    QList<QMetaObject::Connection> m_connections;
     qint64 m_records = 0;
     qint64 m_committed = 0; // bytes in the file that end on a whole line
 };

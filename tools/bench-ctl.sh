@@ -37,8 +37,7 @@ start_sim() {
 }
 
 stop_sim() {
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
+  dvs_stop_sim
   sim_pid=""
 }
 

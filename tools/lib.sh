@@ -52,14 +52,15 @@ dvs_rerun_under_xvfb() {
   DVS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$DVS_SCRIPT" "$@"
 }
 
-# dvs_start_sim OUT [ARGS...]: starts the simulated module on a new
-# pseudo-terminal, its output in the file OUT, and sets dvs_sim_pid and
-# dvs_sim_pty (its device, the first line it prints). False when no device
-# appeared within 10 s.
+# dvs_start_sim OUT [ARGS...]: the one way the scripts start the simulated
+# module: on a new pseudo-terminal, with ARGS, its output in the file OUT. Sets
+# dvs_sim_pid and dvs_sim_pty (its device, the first line it prints). False
+# when no device appeared within 10 s. DVS_SIM_PROGRAM names another program
+# than the build's (an installed one).
 dvs_start_sim() {
   local out=$1
   shift
-  "$DVS_BUILD_DIR/tools/sim/dvs-module-sim" --pty "$@" >"$out" 2>&1 &
+  "${DVS_SIM_PROGRAM:-$DVS_BUILD_DIR/sim/dvs-module-sim}" --pty "$@" >"$out" 2>&1 &
   dvs_sim_pid=$!
   dvs_sim_pty=""
   for _ in $(seq 100); do
@@ -68,6 +69,55 @@ dvs_start_sim() {
     sleep 0.1
   done
   [ -e "$dvs_sim_pty" ]
+}
+
+# dvs_stop_sim: stops the simulator of dvs_start_sim, which writes its summary
+# line to its output as it ends, and waits for it.
+dvs_stop_sim() {
+  kill -TERM "$dvs_sim_pid" 2>/dev/null || true
+  wait "$dvs_sim_pid" 2>/dev/null || true
+}
+
+# dvs_shots_under_xvfb "TARGET..." WIDTHxHEIGHT [ARGS...]: the start of the
+# screenshot scripts. Outside the virtual X server it installs the shots
+# group, builds the targets named and runs the calling script again under
+# Xvfb of that screen size with ARGS (it does not return); inside, it returns.
+dvs_shots_under_xvfb() {
+  dvs_under_xvfb && return 0
+  local targets
+  read -ra targets <<<"$1"
+  shift
+  dvs_setup shots
+  dvs_build "${targets[@]}"
+  dvs_rerun_under_xvfb "$@"
+}
+
+# dvs_start_panel_beside_sim [SIM-ARGS...] [-- PANEL-ARGS...]: starts the
+# simulated module and the panel with the simulator's device as its last extra
+# port, and waits for the panel's first paint. Sets what dvs_start_sim sets,
+# dvs_panel_pid and dvs_panel_window. Stop both with dvs_stop_panel_beside_sim
+# (in the caller's EXIT trap).
+dvs_start_panel_beside_sim() {
+  local sim_args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    sim_args+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  dvs_sim_out=$(mktemp)
+  if ! dvs_start_sim "$dvs_sim_out" "${sim_args[@]}"; then
+    echo "$(basename "$DVS_SCRIPT"): the simulated module gave no device" >&2
+    return 1
+  fi
+  DVS_EXTRA_PORTS=$dvs_sim_pty "$DVS_BUILD_DIR"/app/dvs-panel "$@" 2>/dev/null &
+  dvs_panel_pid=$!
+  dvs_panel_window=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
+  sleep 1 # the first paint
+}
+
+dvs_stop_panel_beside_sim() {
+  kill "${dvs_panel_pid:-}" "${dvs_sim_pid:-}" 2>/dev/null || true
+  rm -f "${dvs_sim_out:-}"
 }
 
 # Points inside the panel's widgets, from its window's top-left corner, at

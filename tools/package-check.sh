@@ -15,11 +15,9 @@ if [ "${1:-}" = "--drive-window" ]; then
   xclose=$2
   unset QT_QPA_PLATFORM
   sim_log=$(mktemp)
-  /usr/bin/dvs-module-sim --pty >"$sim_log" &
-  sim_pid=$!
-  trap 'kill "$sim_pid" "${panel_pid:-}" 2>/dev/null || true; rm -f "$sim_log"' EXIT
-  for _ in $(seq 100); do [ -s "$sim_log" ] && break; sleep 0.1; done
-  device=$(head -n1 "$sim_log")
+  trap 'kill "${dvs_sim_pid:-}" "${panel_pid:-}" 2>/dev/null || true; rm -f "$sim_log"' EXIT
+  DVS_SIM_PROGRAM=/usr/bin/dvs-module-sim dvs_start_sim "$sim_log" || { echo "package-check: FAIL: no simulator" >&2; exit 1; }
+  device=$dvs_sim_pty
   DVS_EXTRA_PORTS=$device /usr/bin/dvs-panel --lang zh & # the points below are those of the Chinese form
   panel_pid=$!
   win=$(timeout 30 xdotool search --sync --onlyvisible --name 'DVS上位机软件' | head -n1 || true)

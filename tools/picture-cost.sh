@@ -45,8 +45,7 @@ sleep "$seconds"
 # Dumped while the flood still runs: the window's answer to the module
 # going away (a notice box) is no picture of the readings.
 callgrind_control -d "$driver_pid" >/dev/null 2>&1
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
+dvs_stop_sim
 sim_pid=""
 status=0
 wait "$driver_pid" || status=$?

@@ -11,21 +11,21 @@ cmake --build "$DVS_BUILD_DIR" --target dvs-panel dvs-module-sim
 build=$DVS_BUILD_DIR
 
 read -ra sim_args <<<"${DVS_SIM_ARGS:-}"
-exec 3< <(exec "$build"/tools/sim/dvs-module-sim --pty "${sim_args[@]}")
-sim_pid=$!
+sim_out=$(mktemp)
 stop_simulator() {
-  kill -TERM "$sim_pid" 2>/dev/null || true
+  dvs_stop_sim
   wait "${echo_pid:-}" 2>/dev/null || true # its summary line reaches the terminal
+  rm -f "$sim_out"
 }
 trap stop_simulator EXIT
-
-# Its first line is the device the panel opens.
-if ! read -r -t 10 device <&3; then
+if ! dvs_start_sim "$sim_out" "${sim_args[@]}"; then
   echo "run-panel: the simulated module did not start" >&2
   exit 1
 fi
+device=$dvs_sim_pty
 echo "run-panel: simulated module on $device (the last entry of the port list)"
-cat <&3 &
+# What it prints after its device, as it prints it, until it ends.
+tail -n +2 -f --pid="$dvs_sim_pid" "$sim_out" &
 echo_pid=$!
 
 DVS_EXTRA_PORTS="${DVS_EXTRA_PORTS:+$DVS_EXTRA_PORTS:}$device" "$build"/app/dvs-panel "$@"

@@ -7,12 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-$DVS_BUILD_DIR/alarm-shots}")
-if ! dvs_under_xvfb; then
-  dvs_setup
-  dvs_build dvs-panel dvs-module-sim
-  mkdir -p "$out"
-  dvs_rerun_under_xvfb 2200x900 "$out"
-fi
+mkdir -p "$out"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 2200x900 "$out"
 
 limits=$(mktemp --suffix=.json)
 cat >"$limits" <<'JSON'
@@ -25,18 +21,12 @@ cat >"$limits" <<'JSON'
   }
 }
 JSON
-exec 3< <(exec "$DVS_BUILD_DIR"/tools/sim/dvs-module-sim --pty --quiet --ramp laser_temperature_C:50:75:20)
-sim_pid=$!
-read -r -t 10 device <&3
 # The journal and the settings of this run stay in a folder of its own.
 home=$(mktemp -d)
-XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home DVS_EXTRA_PORTS=$device \
-  "$DVS_BUILD_DIR"/app/dvs-panel --limits "$limits" 2>/dev/null &
-panel_pid=$!
-trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true; rm -rf "$limits" "$home"' EXIT
-
-win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
-sleep 1 # the first paint
+export XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home
+trap 'dvs_stop_panel_beside_sim; rm -rf "$limits" "$home"' EXIT
+dvs_start_panel_beside_sim --quiet --ramp laser_temperature_C:50:75:20 -- --limits "$limits"
+win=$dvs_panel_window
 dvs_choose_last_port "$win"
 dvs_click_panel "$win" open
 dvs_click_panel "$win" autoRefresh

@@ -8,22 +8,12 @@ source "$(dirname "$0")/lib.sh"
 
 out=$(realpath -m "${1:-docs/trend.png}")
 minutes=${2:-3}
-if ! dvs_under_xvfb; then
-  dvs_setup shots
-  dvs_build dvs-panel dvs-module-sim
-  mkdir -p "$(dirname "$out")"
-  dvs_rerun_under_xvfb 2200x860 "$out" "$minutes"
-fi
+mkdir -p "$(dirname "$out")"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 2200x860 "$out" "$minutes"
 
-exec 3< <(exec "$DVS_BUILD_DIR"/tools/sim/dvs-module-sim --pty --quiet)
-sim_pid=$!
-read -r -t 10 device <&3
-DVS_EXTRA_PORTS=$device "$DVS_BUILD_DIR"/app/dvs-panel 2>/dev/null &
-panel_pid=$!
-trap 'kill "$panel_pid" "$sim_pid" 2>/dev/null || true' EXIT
-
-win=$(xdotool search --sync --onlyvisible --name "DVS" | tail -n1)
-sleep 1 # the first paint
+trap dvs_stop_panel_beside_sim EXIT
+dvs_start_panel_beside_sim --quiet
+win=$dvs_panel_window
 
 dvs_choose_last_port "$win"
 dvs_click_panel "$win" open

@@ -6,11 +6,7 @@
 #   tools/screenshot-kit.sh [output directory, default build/kit-shots]
 source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "${1:-$DVS_BUILD_DIR/kit-shots}")
-if ! dvs_under_xvfb; then
-  dvs_setup shots
-  dvs_build kit-demo
-  dvs_rerun_under_xvfb 1024x768 "$out"
-fi
+dvs_shots_under_xvfb kit-demo 1024x768 "$out"
 mkdir -p "$out"
 
 demo=$DVS_BUILD_DIR/tools/kit-demo/kit-demo

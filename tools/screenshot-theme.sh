@@ -6,11 +6,7 @@ source "$(dirname "$0")/lib.sh"
 theme=${1:-black}
 out=$(realpath -m "${2:-$DVS_BUILD_DIR/theme-$theme.png}")
 
-if ! dvs_under_xvfb; then
-  dvs_setup shots
-  dvs_build theme-preview
-  dvs_rerun_under_xvfb 1280x800 "$theme" "$out"
-fi
+dvs_shots_under_xvfb theme-preview 1280x800 "$theme" "$out"
 
 "$DVS_BUILD_DIR"/tools/theme-preview/theme-preview "$theme" &
 pid=$!

@@ -9,12 +9,8 @@
 source "$(dirname "$0")/lib.sh"
 
 outdir=$(realpath -m "${1:-$DVS_BUILD_DIR/trouble-shots}")
-if ! dvs_under_xvfb; then
-  dvs_setup shots
-  dvs_build dvs-panel dvs-module-sim
-  mkdir -p "$outdir"
-  dvs_rerun_under_xvfb 1280x800 "$outdir"
-fi
+mkdir -p "$outdir"
+dvs_shots_under_xvfb "dvs-panel dvs-module-sim" 1280x800 "$outdir"
 
 work=$(mktemp -d)
 # The panel remembers its last port and place; not in the user's own settings.

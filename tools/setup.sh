@@ -11,6 +11,8 @@
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
 #     bench    the Google Benchmark programs in bench/ and tools/bench-ctl.sh, and
 #              cutecom, the serial terminal the panel's start-up is timed beside
+#     browser  the fleet page in headless Chromium through Selenium
+#              (tools/test-browser.sh, bench/fleet-page/)
 set -euo pipefail
 
 PACKAGES=(
@@ -29,9 +31,14 @@ PACKAGES=(
   xvfb xauth xdotool libx11-dev procps help2man
   # the TCP transport is tested against a real serial device server
   ser2net
-  # dvs-bridge: Debian's MQTT client library; its tests start a real broker with a password
-  # file (mosquitto_passwd) and certificates (openssl)
-  libmosquitto-dev mosquitto mosquitto-clients openssl
+  # the layers' picture (docs/architecture.svg), drawn again by a test: Graphviz's tred and dot
+  graphviz
+  # dvs-bridge: Debian's MQTT client library, OpenSSL to tell why a broker's certificate
+  # does not verify; its tests start a real broker with a password file (mosquitto_passwd)
+  # and certificates (openssl); the service's unit is rated by systemd-analyze (systemd)
+  libmosquitto-dev libssl-dev mosquitto mosquitto-clients openssl systemd
+  # the fleet page's logic is tested under Node's own test runner
+  nodejs
 )
 
 declare -A GROUP_PACKAGES=(
@@ -39,6 +46,7 @@ declare -A GROUP_PACKAGES=(
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
   [bench]="libbenchmark-dev hyperfine cutecom"
+  [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then

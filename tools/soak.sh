@@ -63,8 +63,7 @@ soak() {
   driver_pid=$!
   sleep "$seconds"
   # The module stops first; the window drains what is in flight, then reports.
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
+  dvs_stop_sim
   sim_pid=""
   local status=0
   wait "$driver_pid" || status=$?

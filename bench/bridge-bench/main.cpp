@@ -7,13 +7,20 @@
 // from the module's write to its own receipt and counts what never came.
 // Prints one line of figures per run; bounded by --seconds.
 //   bench-bridge --bridges N [--seconds S] [--warmup S] [--mosquitto PATH]
+// --chatter: every reading but the sequence and the time's high word crosses
+// its limit at every frame (limits at the middle of two values the frames
+// alternate between), so the alarms chatter at the line's rate; the figures
+// then add the alarm transitions (counted in the bridge's journal), those
+// that arrived on alarms, those said dropped, the alarms/active snapshots
+// and the bridge's peak memory.
 #include "bridge/mqttclient.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
-#include "tools/rawpty/rawpty.h"
+#include "sim/rawpty.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,13 +74,83 @@ void putWord(QByteArray *frame, StatusField f, quint16 w)
     (*frame)[at + 1] = char(w & 0xFF);
 }
 
-QByteArray statusFrame(quint16 sequence, quint32 writtenUs)
+bool chattering(StatusField f) { return f != kSequenceField && f != kTimeHighField; }
+
+// The words of the chattering readings on odd and even frames.
+constexpr quint16 kLowWord = 0x1000, kHighWord = 0xE000;
+
+QByteArray statusFrame(quint16 sequence, quint32 writtenUs, bool chatter = false)
 {
     QByteArray frame = dvs::responseFrame(dvs::kStatusQuery, QByteArray(dvs::kStatusFrameMinLength - 7, '\0'));
+    if (chatter) {
+        for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+            if (chattering(StatusField(f)))
+                putWord(&frame, StatusField(f), sequence % 2 ? kHighWord : kLowWord);
+        }
+    }
     putWord(&frame, kSequenceField, sequence);
     putWord(&frame, kTimeHighField, quint16(writtenUs >> 16));
     putWord(&frame, kTimeLowField, quint16(writtenUs & 0xFFFF));
     return frame;
+}
+
+// Limits at the middle between the two values of each chattering reading
+// (for the time's low word, the middle of its range).
+QByteArray chatterLimits()
+{
+    QByteArray low = dvs::responseFrame(dvs::kStatusQuery, QByteArray(dvs::kStatusFrameMinLength - 7, '\0')),
+               high = low, middle = low;
+    for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+        putWord(&low, StatusField(f), kLowWord);
+        putWord(&high, StatusField(f), kHighWord);
+        putWord(&middle, StatusField(f), 0x8000);
+    }
+    dvs::StatusReadings lo {}, hi {}, mid {};
+    dvs::decodeStatus(low, &lo);
+    dvs::decodeStatus(high, &hi);
+    dvs::decodeStatus(middle, &mid);
+    QByteArray json = "{\"version\": 1, \"readings\": {";
+    bool first = true;
+    for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+        if (!chattering(StatusField(f)))
+            continue;
+        const double limit = StatusField(f) == kTimeLowField ? mid[size_t(f)] : (lo[size_t(f)] + hi[size_t(f)]) / 2;
+        json += (first ? "" : ", ") + QByteArray("\"") + dvs::readingInfo(StatusField(f)).key +
+            "\": {\"hi\": " + QByteArray::number(limit, 'g', 10) + '}';
+        first = false;
+    }
+    return json + "}}";
+}
+
+// Peak resident memory of a process in kB, from /proc.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Alarm transitions in a bridge's journal (its command and limits rows aside).
+qint64 journalTransitions(const QString &folder)
+{
+    qint64 rows = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("alarms-*.csv")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            if (fields.size() > 4 && fields[3] != "event" && fields[3] != "limits_changed" && fields[1] != "command")
+                ++rows;
+        }
+    }
+    return rows;
 }
 
 QByteArray parameterFrame()
@@ -104,6 +182,8 @@ struct Module {
     std::vector<bool> received;
     quint32 receivedCount = 0;
     double cpuStart = 0, cpuEnd = 0;
+    qint64 readingsMessages = 0, alarmsMessages = 0, activeSnapshots = 0, droppedAlarms = 0, droppedReadings = 0;
+    qint64 peakKb = 0;
 };
 
 double percentile(std::vector<double> v, double p)
@@ -135,11 +215,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption program(QStringLiteral("bridge"),
         QStringLiteral("The bridge's program (another build, to compare in the same run)."), QStringLiteral("PATH"),
         QStringLiteral(BRIDGE_PROGRAM));
-    parser.addOptions({bridges, seconds, warmup, mosquitto, rate, program});
+    const QCommandLineOption chatter(QStringLiteral("chatter"),
+        QStringLiteral("Every reading but two crosses its limit at every frame: the alarms chatter."));
+    parser.addOptions({bridges, seconds, warmup, mosquitto, rate, program, chatter});
     parser.process(app);
     const int n = qBound(1, parser.value(bridges).toInt(), 200);
     const double measureS = qBound(1.0, parser.value(seconds).toDouble(), 250.0);
     const double warmupS = qBound(0.0, parser.value(warmup).toDouble(), 60.0);
+    const bool chatterOn = parser.isSet(chatter);
+    const bool fullRate = parser.value(rate) == QLatin1String("full");
     g_clock.start();
 
     QTemporaryDir dir;
@@ -182,6 +266,10 @@ int main(int argc, char *argv[])
     bool subscribed = false;
     QObject::connect(&subscriber, &dvs::MqttClient::connected, [&] {
         subscriber.subscribe(QStringLiteral("dvs/bench/+/readings"), 1);
+        if (chatterOn) {
+            for (const char *t : {"alarms", "alarms/active", "dropped"})
+                subscriber.subscribe(QStringLiteral("dvs/bench/+/") + QLatin1String(t), 1);
+        }
         subscribed = true;
     });
     bool measuring = false;
@@ -197,6 +285,23 @@ int main(int argc, char *argv[])
         const int module = msg.topic.mid(10, slash - 10).mid(1).toInt(); // "dvs/bench/mNN/readings"
         if (module < 0 || module >= n)
             return;
+        Module &m = modules[size_t(module)];
+        if (!msg.topic.endsWith(QLatin1String("/readings"))) {
+            if (msg.topic.endsWith(QLatin1String("/alarms/active")))
+                ++m.activeSnapshots;
+            else if (msg.topic.endsWith(QLatin1String("/alarms")))
+                ++m.alarmsMessages;
+            else if (msg.topic.endsWith(QLatin1String("/dropped"))) {
+                const auto field = [&](const char *key) {
+                    const int at = msg.payload.indexOf(key);
+                    return at < 0 ? 0 : std::atoll(msg.payload.constData() + at + std::strlen(key));
+                };
+                m.droppedReadings += field("\"dropped\":");
+                m.droppedAlarms += field("\"alarms\":");
+            }
+            return;
+        }
+        ++m.readingsMessages;
         // Three numbers of the message, found by their keys: at 50 modules
         // this process takes 10,850 messages a second, and a whole JSON
         // document each made it the run's bottleneck.
@@ -209,7 +314,6 @@ int main(int argc, char *argv[])
         };
         const quint32 seq = word(kSequenceField);
         const quint32 writtenUs = (quint32(word(kTimeHighField)) << 16) | word(kTimeLowField);
-        Module &m = modules[size_t(module)];
         if (seq < m.received.size() && !m.received[seq]) {
             m.received[seq] = true;
             ++m.receivedCount;
@@ -221,9 +325,17 @@ int main(int argc, char *argv[])
     });
     subscriber.start();
 
+    const QString limitsFile = dir.filePath(QStringLiteral("limits.json"));
+    {
+        QFile limits(limitsFile);
+        limits.open(QIODevice::WriteOnly);
+        limits.write(chatterOn ? chatterLimits() : QByteArray("{\"version\": 1, \"readings\": {}}"));
+    }
+    const auto journalOf = [&](int i) { return dir.filePath(QStringLiteral("journal-m%1").arg(i)); };
     for (int i = 0; i < n; ++i) {
         Module &m = modules[size_t(i)];
         m.bridge = std::make_unique<QProcess>();
+        // The bridge's log says what it does under chatter; the run's line stays the last.
         m.bridge->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m.bridge->setStandardOutputFile(QProcess::nullDevice());
         m.bridge->start(parser.value(program),
@@ -231,7 +343,8 @@ int main(int argc, char *argv[])
                 QStringLiteral("mqtt://127.0.0.1:%1").arg(port), QStringLiteral("--site"), QStringLiteral("bench"),
                 QStringLiteral("--module"), QStringLiteral("m%1").arg(i), QStringLiteral("--config"),
                 QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("--rate"), parser.value(rate),
-                QStringLiteral("--queue"), QStringLiteral("100000")});
+                QStringLiteral("--queue"), QStringLiteral("100000"), QStringLiteral("--limits"), limitsFile,
+                QStringLiteral("--journal"), journalOf(i)});
     }
 
     // Each bridge first asks for the set-points; then the module floods.
@@ -293,7 +406,7 @@ int main(int argc, char *argv[])
             } // nothing more is asked in listening
             const quint32 stamp = quint32(micros());
             while (m.written < due && m.written < m.received.size())
-                m.unsent.append(statusFrame(quint16(m.written++), stamp));
+                m.unsent.append(statusFrame(quint16(m.written++), stamp, chatterOn));
             if (m.unsent.isEmpty())
                 continue;
             const ssize_t sent = ::write(m.pty.master, m.unsent.constData(), size_t(m.unsent.size()));
@@ -316,8 +429,20 @@ int main(int argc, char *argv[])
         const double cpu = 100.0 * (m.cpuEnd - m.cpuStart) / measureS;
         cpuSum += cpu;
         cpuMax = std::max(cpuMax, cpu);
+        m.peakKb = peakMemoryKb(m.bridge->processId());
         m.bridge->terminate();
     }
+    // The subscriber keeps taking what the bridges say as they stop (dropped).
+    QElapsedTimer stopping;
+    stopping.start();
+    const auto running = [&] {
+        return std::any_of(
+            modules.begin(), modules.end(), [](const Module &m) { return m.bridge->state() != QProcess::NotRunning; });
+    };
+    while (running() && stopping.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (const qint64 until = stopping.elapsed() + 500; stopping.elapsed() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (Module &m : modules)
         m.bridge->waitForFinished(5000);
     broker.terminate();
@@ -330,5 +455,21 @@ int main(int argc, char *argv[])
         latenciesMs.empty() ? 0.0 : *std::max_element(latenciesMs.begin(), latenciesMs.end()),
         static_cast<unsigned long long>(lost), static_cast<unsigned long long>(written), cpuSum / n, cpuMax,
         100.0 * (brokerCpuEnd - brokerCpuStart) / measureS, 100.0 * (ownCpuEnd - ownCpuStart) / measureS);
-    return lost == 0 ? 0 : 2;
+    if (chatterOn) {
+        // The bridge's whole life (warm-up, the measured window, the drain).
+        const double lifeS = warmupS + measureS + 3;
+        for (int i = 0; i < n; ++i) {
+            const Module &m = modules[size_t(i)];
+            const qint64 transitions = journalTransitions(journalOf(i));
+            std::printf("  m%d under chatter: %.1f readings messages/s, %lld transitions (journal), %lld on alarms, "
+                        "%lld said dropped, %lld unaccounted; %lld alarms/active snapshots (%.1f/s); "
+                        "%lld readings messages said dropped; peak memory %.1f MB\n",
+                i, double(m.readingsMessages) / lifeS, static_cast<long long>(transitions),
+                static_cast<long long>(m.alarmsMessages), static_cast<long long>(m.droppedAlarms),
+                static_cast<long long>(transitions - m.alarmsMessages - m.droppedAlarms),
+                static_cast<long long>(m.activeSnapshots), double(m.activeSnapshots) / lifeS,
+                static_cast<long long>(m.droppedReadings), double(m.peakKb) / 1024.0);
+        }
+    }
+    return lost == 0 || !fullRate ? 0 : 2;
 }

@@ -28,6 +28,7 @@
 #include "alarms/alarmengine.h"
 #include "app/session.h"
 #include "chart/trendwindow.h"
+#include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/widget.h"
 #include "record/csvrecorder.h"
@@ -163,6 +164,7 @@ int main(int argc, char *argv[])
     }
     dvs::PanelParts parts = session.panelParts();
     parts.choosePath = [&recordPath](QWidget *, const QString &) { return recordPath; };
+    dvs::applyPanelLook();
     Widget window(parts);
     window.show();
     auto *ports = child<QComboBox>(&window, "comboBox");

@@ -23,6 +23,7 @@
 #include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
+#include "panel/apptheme.h"
 #include "panel/widget.h"
 
 namespace {
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(ignoreDebug);
 
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     window.show();
     QCoreApplication::processEvents();

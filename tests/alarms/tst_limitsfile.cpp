@@ -57,6 +57,12 @@ void TestLimitsFile::refused_data()
                                      << "readings.laser_temp: unknown reading";
     QTest::newRow("reading not an object")
         << withReading("60") << "readings.laser_temperature_C: an object of limits is needed";
+    QTest::newRow("a limit given twice") << withReading(R"({"hi": 60, "hi": 10})")
+                                         << "readings.laser_temperature_C.hi: given twice";
+    QTest::newRow("a reading given twice")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60},)"
+                      R"( "laser_temperature_C": {"hi": 70}}})")
+        << "readings.laser_temperature_C: given twice";
     QTest::newRow("unknown field") << withReading(R"({"high": 60})")
                                    << "readings.laser_temperature_C.high: unknown key";
     QTest::newRow("string for a number")

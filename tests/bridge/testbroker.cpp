@@ -59,6 +59,8 @@ TestBroker::TestBroker(const QStringList &modules)
                 QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"), path("ca.key"),
                 QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), path("server.crt"), QStringLiteral("-days"),
                 QStringLiteral("2"), QStringLiteral("-extfile"), path("server.ext")}) ||
+        !makeServerCertificate(QStringLiteral("wrong-name"), "DNS:broker.other.example", QStringLiteral("2")) ||
+        !makeServerCertificate(QStringLiteral("expired"), "IP:127.0.0.1,DNS:localhost", QStringLiteral("-1")) ||
         !makeClientCertificate(QStringLiteral("client"), caFile(), path("ca.key")) ||
         !makeClientCertificate(QStringLiteral("other-client"), otherCaFile(), path("other-ca.key")))
         return;
@@ -97,7 +99,8 @@ TestBroker::TestBroker(const QStringList &modules)
     QFile::setPermissions(path("db"),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther |
             QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
-    for (const char *f : {"passwd", "acl", "server.key", "server.crt", "ca.crt"})
+    for (const char *f : {"passwd", "acl", "server.key", "server.crt", "ca.crt", "wrong-name.key", "wrong-name.crt",
+             "expired.key", "expired.crt"})
         QFile::setPermissions(path(f), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
 
     m_plainPort = freeLoopbackPort();
@@ -107,6 +110,14 @@ TestBroker::TestBroker(const QStringList &modules)
     m_clientCertPort = freeLoopbackPort();
     while (m_clientCertPort == m_plainPort || m_clientCertPort == m_tlsPort)
         m_clientCertPort = freeLoopbackPort();
+    // Each listener a port of its own.
+    QList<int> taken {m_plainPort, m_tlsPort, m_clientCertPort};
+    for (int *port : {&m_wrongNamePort, &m_expiredPort}) {
+        do
+            *port = freeLoopbackPort();
+        while (taken.contains(*port));
+        taken << *port;
+    }
     const QString config = QStringLiteral("per_listener_settings false\n"
                                           "allow_anonymous false\n"
                                           "password_file %1\n"
@@ -120,12 +131,20 @@ TestBroker::TestBroker(const QStringList &modules)
                                           "cafile %6\ncertfile %7\nkeyfile %8\n"
                                           "listener %9 127.0.0.1\n"
                                           "cafile %6\ncertfile %7\nkeyfile %8\n"
-                                          "require_certificate true\n")
+                                          "require_certificate true\n"
+                                          "listener %10 127.0.0.1\n"
+                                          "cafile %6\ncertfile %11\nkeyfile %12\n"
+                                          "listener %13 127.0.0.1\n"
+                                          "cafile %6\ncertfile %14\nkeyfile %15\n")
                                .arg(path("passwd"), path("acl"), path("db"))
                                .arg(m_plainPort)
                                .arg(m_tlsPort)
                                .arg(caFile(), path("server.crt"), path("server.key"))
-                               .arg(m_clientCertPort);
+                               .arg(m_clientCertPort)
+                               .arg(m_wrongNamePort)
+                               .arg(path("wrong-name.crt"), path("wrong-name.key"))
+                               .arg(m_expiredPort)
+                               .arg(path("expired.crt"), path("expired.key"));
     if (!writeFile(QStringLiteral("mosquitto.conf"), config.toUtf8()))
         return;
     QFile::setPermissions(
@@ -163,6 +182,23 @@ bool TestBroker::makeClientCertificate(const QString &name, const QString &ca, c
                 QStringLiteral("2")});
 }
 
+// A server certificate signed by the CA, for the names given, valid from now
+// for `days` (-1: it expired a day before it was made).
+bool TestBroker::makeServerCertificate(const QString &name, const QByteArray &altNames, const QString &days)
+{
+    return run(QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   path(name + QStringLiteral(".key")), QStringLiteral("-out"), path(name + QStringLiteral(".csr")),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
+        writeFile(name + QStringLiteral(".ext"), "subjectAltName=" + altNames + '\n') &&
+        run(QStringLiteral("openssl"),
+            {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), path(name + QStringLiteral(".csr")),
+                QStringLiteral("-CA"), caFile(), QStringLiteral("-CAkey"), path("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), path(name + QStringLiteral(".crt")),
+                QStringLiteral("-days"), days, QStringLiteral("-extfile"), path(name + QStringLiteral(".ext"))});
+}
+
 bool TestBroker::writeFile(const QString &name, const QByteArray &contents)
 {
     QFile f(path(name));
@@ -184,7 +220,7 @@ bool TestBroker::start()
     // Listening once both ports take a connection.
     QElapsedTimer t;
     t.start();
-    for (int port : {m_plainPort, m_tlsPort, m_clientCertPort}) {
+    for (int port : {m_plainPort, m_tlsPort, m_clientCertPort, m_wrongNamePort, m_expiredPort}) {
         while (!listens(port)) {
             if (t.elapsed() > 20000 || m_process.state() == QProcess::NotRunning)
                 return false;

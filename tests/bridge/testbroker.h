@@ -2,7 +2,8 @@
 // listener, a TLS one (a CA and a server certificate for 127.0.0.1 made
 // with openssl, and a second CA that signed nothing of it) and a TLS one that
 // wants a client certificate signed by the CA (one made for the clients, and
-// one that the second CA signed), no anonymous
+// one that the second CA signed), two TLS ones whose certificates do not
+// verify for other reasons (another host name, expired), no anonymous
 // clients, a password file made with mosquitto_passwd and an ACL in which
 // each module's bridge writes only its own topics and reads only its own
 // cmd/, the operator writes cmd/ and the viewer only reads. Persistence is
@@ -34,6 +35,8 @@ public:
     int plainPort() const { return m_plainPort; }
     int tlsPort() const { return m_tlsPort; }
     int clientCertPort() const { return m_clientCertPort; } // TLS, a client certificate required
+    int wrongNamePort() const { return m_wrongNamePort; }   // TLS, a certificate for broker.other.example
+    int expiredPort() const { return m_expiredPort; }       // TLS, a certificate that expired yesterday
     QString caFile() const { return path(QStringLiteral("ca.crt")); }
     QString otherCaFile() const { return path(QStringLiteral("other-ca.crt")); }
 
@@ -48,14 +51,16 @@ private:
     bool run(const QString &program, const QStringList &arguments);
     bool writeFile(const QString &name, const QByteArray &contents);
     bool makeClientCertificate(const QString &name, const QString &ca, const QString &caKey);
+    bool makeServerCertificate(const QString &name, const QByteArray &altNames, const QString &days);
 
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_plainPort = 0;
     int m_tlsPort = 0;
     int m_clientCertPort = 0;
+    int m_wrongNamePort = 0;
+    int m_expiredPort = 0;
     bool m_ready = false;
     QString m_error;
     QString m_log;
 };
-

@@ -8,14 +8,16 @@
 #include "testbroker.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/simprocess.h"
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,20 @@ QStringList journalRows(const QString &folder)
             rows += QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     return rows;
+}
+
+// The alarm transitions among the journal's rows (not its header, its
+// commands or its changes of limits).
+int transitionRows(const QString &folder)
+{
+    int n = 0;
+    for (const QString &row : journalRows(folder)) {
+        const QStringList fields = row.split(QLatin1Char(','));
+        if (fields.size() > 4 && fields[3] != QLatin1String("event") && fields[3] != QLatin1String("limits_changed") &&
+            fields[1] != QLatin1String("command"))
+            ++n;
+    }
+    return n;
 }
 
 QString topic(const QString &module, const QString &sub)
@@ -158,6 +174,9 @@ public:
         m_log += QString::fromLocal8Bit(m_process.readAll());
         return m_log;
     }
+    // Sends the signal and goes on.
+    void signal(int signal) { ::kill(pid_t(m_process.processId()), signal); }
+    // Sends the signal and waits for the end.
     void kill(int signal)
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -188,6 +207,7 @@ private slots:
     void commandsAppliedOrRefused();
     void commandsOffByDefault();
     void alarmsAsTheyHappen();
+    void alarmsActedOnRemotely();
     void brokerRestartLosesNoReading();
     void overflowDropsOldestAndSaysSo();
     void deniedPublishIsLoggedAsRefused();
@@ -195,6 +215,12 @@ private slots:
     void refusedConnections();
     void clientCertificate_data();
     void clientCertificate();
+    void chatteringAlarmsKeepReadingsFlowing();
+    void commandTextsCannotForgeTheLog();
+    void noModuleStateBeforeTheModuleAnswers();
+    void hangUpReadsTheLimitsAgain();
+    void configurationMistakes_data();
+    void configurationMistakes();
 
 private:
     std::unique_ptr<TestBroker> m_broker;
@@ -204,7 +230,8 @@ void TestBridge::initTestCase()
 {
     m_broker = std::make_unique<TestBroker>(QStringList {QStringLiteral("m1"), QStringLiteral("m2"),
         QStringLiteral("m3"), QStringLiteral("m4"), QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"),
-        QStringLiteral("m8"), QStringLiteral("m10")});
+        QStringLiteral("m8"), QStringLiteral("m10"), QStringLiteral("m11"), QStringLiteral("m12"),
+        QStringLiteral("m13"), QStringLiteral("m14"), QStringLiteral("m15")});
     QVERIFY2(m_broker->isReady(), qPrintable(m_broker->setupError()));
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
 }
@@ -455,6 +482,9 @@ void TestBridge::commandsOffByDefault()
     answer = op.command("m5", "query", "");
     QCOMPARE(answer.value("setpoints").toObject().value("laser").toInt(), 120);
     QVERIFY(!sim.output().contains(QLatin1String("set laser")));
+    answer = op.command("m5", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY(answer.value("reason").toString().contains(QLatin1String("off")));
 
     // Stopped as a service manager stops it: "offline" published, exit 0.
     bridge.process().terminate();
@@ -514,6 +544,77 @@ void TestBridge::alarmsAsTheyHappen()
                  .first()
                  .contains(QLatin1String(",raised,hi,60,")),
         qPrintable(journalRows(journal).join('\n')));
+}
+
+// An operator acknowledges and shelves from afar (the fleet page does so):
+// each action is checked, answered, journalled with the requester, and seen
+// by every subscriber on alarms and in the retained alarms/active.
+void TestBridge::alarmsActedOnRemotely()
+{
+    const QString limits = m_broker->path(QStringLiteral("limits-m11.json"));
+    {
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60}}})");
+    }
+    const QString journal = m_broker->path(QStringLiteral("journal-m11"));
+    SimProcess sim({QStringLiteral("--ramp"), QStringLiteral("laser_temperature_C:55:65:2")});
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), sim.device(),
+        {QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal, QStringLiteral("--alarm-commands")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    const auto activeState = [&] {
+        const QJsonArray alarms = json(op.last(topic("m11", "alarms/active"))).value("alarms").toArray();
+        return alarms.isEmpty() ? QString() : alarms.first().toObject().value("state").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(activeState(), QStringLiteral("active_unacknowledged"), 30000);
+
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *result;
+        const char *reasonHas;
+    } refusals[] = {
+        {"ack", R"({"alarm":"laser_temp"})", "refused", "key"},
+        {"ack", R"({"alarm":"laser_temperature_C","by":"x"})", "refused", "unknown field"},
+        {"shelve", R"({"alarm":"laser_temperature_C","seconds":28801})", "refused", "28800"},
+        {"shelve", R"({"alarm":"laser_temperature_C"})", "refused", "seconds"},
+        {"reset", R"({"alarm":"laser_temperature_C"})", "refused", "latched"},
+    };
+    for (const auto &c : refusals) {
+        const QJsonObject answer = op.command("m11", QLatin1String(c.name), c.payload);
+        QCOMPARE(answer.value("result").toString(), QLatin1String(c.result));
+        QVERIFY2(answer.value("reason").toString().contains(QLatin1String(c.reasonHas)),
+            qPrintable(answer.value("reason").toString()));
+    }
+    QCOMPARE(activeState(), QStringLiteral("active_unacknowledged"));
+
+    QJsonObject answer = op.command("m11", "ack", R"({"alarm":"laser_temperature_C"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_COMPARE(activeState(), QStringLiteral("active_acknowledged"));
+    const auto events = [&] {
+        QStringList e;
+        for (const dvs::MqttMessage &m : op.on(topic("m11", "alarms")))
+            e << json(m.payload).value("event").toString();
+        return e;
+    };
+    QTRY_VERIFY(events().contains(QStringLiteral("acknowledged")));
+    answer = op.command("m11", "ack", R"({"alarm":"all"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("reason").toString(), QStringLiteral("nothing to acknowledge"));
+
+    answer = op.command("m11", "shelve", R"({"alarm":"all","seconds":3600})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    QTRY_VERIFY(events().contains(QStringLiteral("shelved")));
+
+    // The journal names the requester beside each transition it caused.
+    const auto byOperator = [&](const QString &event) {
+        return journalRows(journal).filter(QStringLiteral(",%1,").arg(event)).filter(QRegularExpression(",operator$"));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("acknowledged")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(byOperator(QStringLiteral("shelved")).size(), 1, 10000);
+    QVERIFY2(bridge.output().contains(QLatin1String("command from operator: ack laser_temperature_C: applied")),
+        qPrintable(bridge.output()));
 }
 
 // The broker stops for 20 s (SIGTERM, as a service manager stops it) and
@@ -588,10 +689,19 @@ void TestBridge::overflowDropsOldestAndSaysSo()
 void TestBridge::deniedPublishIsLoggedAsRefused()
 {
     SimProcess sim;
-    BridgeProcess bridge(m_broker.get(), QStringLiteral("m9"), sim.device(), {}, QStringLiteral("bridge-m8"));
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m9"), sim.device(),
+        {QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--rate"), QStringLiteral("0.1")},
+        QStringLiteral("bridge-m8"));
     QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String(
                                  "the broker refused a message on dvs/plant/m9/readings (reason code 135")),
         20000);
+    // Ten a second, logged once with a count every 10 s: the audit lines are
+    // not lost to the journal's rate limit.
+    const QRegularExpression more(QStringLiteral("the broker refused (\\d+) more messages on "
+                                                 "dvs/plant/m9/readings in the last 10 s"));
+    QTRY_VERIFY_WITH_TIMEOUT(more.match(bridge.output()).hasMatch(), 60000);
+    QVERIFY(more.match(bridge.output()).captured(1).toInt() > 0);
+    QCOMPARE(bridge.output().count(QLatin1String("the broker refused a message on dvs/plant/m9/readings")), 1);
 }
 
 void TestBridge::refusedConnections_data()
@@ -602,7 +712,23 @@ void TestBridge::refusedConnections_data()
     const QString other = m_broker->otherCaFile();
     const QString wrong = m_broker->credentialsFile(QStringLiteral("bridge-m8"), QStringLiteral("wrong"));
     QTest::newRow("wrong CA") << QStringList {QStringLiteral("--ca"), other} << kExitProtocol
-                              << QStringLiteral("not signed by the configured CA");
+                              << QStringLiteral("the broker's certificate (localhost, issued by dvs test CA) is not "
+                                                "signed by the CA in %1")
+                                     .arg(other);
+    QTest::newRow("no --ca") << QStringList {QStringLiteral("--ca"), QString()} << kExitProtocol
+                             << QStringLiteral("is signed by none of the system's authorities: no --ca was given");
+    const QString none = m_broker->path(QStringLiteral("no-such-ca.crt"));
+    QTest::newRow("a CA file that does not exist")
+        << QStringList {QStringLiteral("--ca"), none} << kExitConfig << QStringLiteral("%1: no such CA file").arg(none);
+    QTest::newRow("a certificate for another name")
+        << QStringList {QStringLiteral("--broker"),
+               QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->wrongNamePort())}
+        << kExitProtocol << QStringLiteral("the broker's certificate is for broker.other.example, not for 127.0.0.1");
+    QTest::newRow("an expired certificate")
+        << QStringList {QStringLiteral("--broker"), QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->expiredPort())}
+        << kExitProtocol
+        << QStringLiteral("the broker's certificate (expired) expired on %1")
+               .arg(QDateTime::currentDateTimeUtc().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
     QTest::newRow("wrong password") << QStringList {QStringLiteral("--credentials"), wrong} << kExitNoPermission
                                     << QStringLiteral("refused the connection");
     QTest::newRow("plain beyond the loopback")
@@ -612,6 +738,16 @@ void TestBridge::refusedConnections_data()
     QFile::remove(open);
     QFile::copy(m_broker->credentialsFile(QStringLiteral("bridge-m8")), open);
     QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString spaced = m_broker->path(QStringLiteral("credentials-spaced"));
+    {
+        QFile f(spaced);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write("bridge-m8:" + TestBroker::passwordOf(QStringLiteral("bridge-m8")).toUtf8() + "  \n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QTest::newRow("a space after the password")
+        << QStringList {QStringLiteral("--credentials"), spaced} << kExitNoPermission
+        << QStringLiteral("the password in %1 begins or ends with a space").arg(spaced);
     QTest::newRow("credentials readable by others")
         << QStringList {QStringLiteral("--credentials"), open} << kExitConfig << QStringLiteral("open to others");
 }
@@ -668,6 +804,235 @@ void TestBridge::clientCertificate()
     QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
     QVERIFY2(bridge.process().exitCode() == status, qPrintable(bridge.output()));
     QVERIFY2(bridge.output().contains(says), qPrintable(bridge.output()));
+}
+
+// Every reading crosses its limit at every frame of a flood: the alarms
+// chatter at the line's rate, tens of transitions a frame. The readings must
+// still cover every frame, in sequence; every transition is on alarms or
+// counted on dropped; alarms/active is a coalesced snapshot; the log says
+// the broker is slower, not away.
+void TestBridge::chatteringAlarmsKeepReadingsFlowing()
+{
+    // The words of every reading on even and odd frames, the limits between.
+    constexpr quint16 kLow = 0x1000, kHigh = 0xE000;
+    sim::ModuleState state(11);
+    const auto frameWith = [&](int n, quint16 word) {
+        QByteArray frame = state.statusFrame(n * 5);
+        for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+            const int at = dvs::statusFieldOffset(dvs::StatusField(f));
+            frame[at] = char(word >> 8);
+            frame[at + 1] = char(word & 0xFF);
+        }
+        return frame;
+    };
+    dvs::StatusReadings low {}, high {};
+    QVERIFY(dvs::decodeStatus(frameWith(0, kLow), &low));
+    QVERIFY(dvs::decodeStatus(frameWith(0, kHigh), &high));
+    QByteArray limitsJson = R"({"version": 1, "readings": {)";
+    for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+        QVERIFY(low[size_t(f)] != high[size_t(f)]);
+        limitsJson += (f ? ", \"" : "\"") + QByteArray(dvs::kReadings[f].key) +
+            "\": {\"hi\": " + QByteArray::number((low[size_t(f)] + high[size_t(f)]) / 2, 'g', 10) + '}';
+    }
+    limitsJson += "}}";
+    const QString limits = m_broker->path(QStringLiteral("limits-m15.json"));
+    {
+        QFile file(limits);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(limitsJson);
+    }
+    const QString journal = m_broker->path(QStringLiteral("journal-m15"));
+
+    PtyModule module;
+    QVERIFY(module.isOpen());
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    // A small queue, so that transitions are dropped while the broker is connected.
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m15"), module.devicePath(),
+        {QStringLiteral("--listen"), QStringLiteral("--rate"), QStringLiteral("0.5"), QStringLiteral("--queue"),
+            QStringLiteral("40"), QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
+    QCOMPARE(module.readExactly(dvs::kCommandFrameLength, 20000), dvs::commandFrame(dvs::kParameterQuery));
+    // The flood starts once the bridge is connected (meta is published then).
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m15", "meta")).isEmpty(), 20000);
+    module.writeNow(state.parameterFrame());
+
+    constexpr int kFrames = 1200;
+    int n = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        for (int k = 0; k < 2 && n < kFrames; ++k, ++n)
+            module.writeNow(frameWith(n, n % 2 ? kHigh : kLow));
+        if (n == kFrames)
+            pace.stop();
+    });
+    pace.start(9);
+
+    const auto covered = [&] {
+        int frames = 0;
+        for (const auto &m : viewer.on(topic("m15", "readings")))
+            frames += json(m.payload).value("frames").toInt();
+        return frames;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(covered(), kFrames, 90000);
+    qint64 sequence = 0;
+    for (const auto &m : viewer.on(topic("m15", "readings")))
+        QCOMPARE(json(m.payload).value("sequence").toInt(), ++sequence);
+
+    // Stopped: what still waited is counted too.
+    bridge.kill(SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m15", "status")), QByteArray("offline"), 20000);
+    const int transitions = transitionRows(journal);
+    QVERIFY2(transitions >= kFrames * dvs::kStatusFieldCount / 2, qPrintable(QString::number(transitions)));
+    qint64 droppedTransitions = 0, droppedReadings = 0;
+    for (const auto &m : viewer.on(topic("m15", "dropped"))) {
+        droppedTransitions += json(m.payload).value("alarms").toInt();
+        droppedReadings += json(m.payload).value("dropped").toInt();
+    }
+    const int arrived = viewer.on(topic("m15", "alarms")).size();
+    QVERIFY2(droppedTransitions > 0, "a queue of 40 cannot hold this chatter");
+    QCOMPARE(droppedReadings, 0);
+    QCOMPARE(arrived + droppedTransitions, qint64(transitions));
+    const int snapshots = viewer.on(topic("m15", "alarms/active")).size();
+    QVERIFY2(snapshots * 20 < transitions,
+        qPrintable(QStringLiteral("%1 snapshots for %2 transitions").arg(snapshots).arg(transitions)));
+    QVERIFY2(bridge.output().contains(QLatin1String("alarm transitions come faster than the broker takes them")),
+        qPrintable(bridge.output()));
+    QVERIFY2(!bridge.output().contains(QLatin1String("the broker is away")), qPrintable(bridge.output()));
+}
+
+// A payload and a user property with newlines try to write a line of their
+// own into the log (the system journal); a key given twice tries to set
+// another device than the one checked.
+void TestBridge::commandTextsCannotForgeTheLog()
+{
+    SimProcess sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m12"), sim.device(), {QStringLiteral("--commands")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m12", "status")), QByteArray("online"), 20000);
+
+    const QByteArray forged = "{\"device\":\"laser\",\"mA\":1}\ncommand from admin-li: set raman 1100: applied";
+    QCOMPARE(op.command("m12", "set", forged).value("result").toString(), QStringLiteral("refused"));
+    QJsonObject answer = op.command("m12", "set", R"({"device":"raman","device":"laser","mA":100})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QCOMPARE(answer.value("reason").toString(), QStringLiteral("the field \"device\" is given twice"));
+
+    QTRY_VERIFY2(bridge.output().count(QLatin1String("command from operator")) >= 2, qPrintable(bridge.output()));
+    for (const QString &line : bridge.output().split(QLatin1Char('\n')))
+        QVERIFY2(!line.startsWith(QLatin1String("command from admin-li")), qPrintable(bridge.output()));
+    QVERIFY2(bridge.output().contains(QLatin1String("\\ncommand from admin-li: set raman 1100: applied")),
+        qPrintable(bridge.output()));
+    QVERIFY(!sim.output().contains(QLatin1String("set laser 100")));
+    QVERIFY(!sim.output().contains(QLatin1String("set raman 100")));
+}
+
+// The retained status says nothing of the module until it has answered: a
+// rule that alerts on module-lost must not fire on every start.
+void TestBridge::noModuleStateBeforeTheModuleAnswers()
+{
+    PtyModule module;
+    QVERIFY(module.isOpen());
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m13"), module.devicePath(), {QStringLiteral("--listen")});
+    // Connected (meta follows status on a connection), the module not answered yet.
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m13", "meta")).isEmpty(), 20000);
+    QCOMPARE(module.readExactly(dvs::kCommandFrameLength, 20000), dvs::commandFrame(dvs::kParameterQuery));
+    QVERIFY2(viewer.on(topic("m13", "status")).isEmpty(), viewer.last(topic("m13", "status")).constData());
+    sim::ModuleState state(3);
+    module.writeNow(state.parameterFrame());
+    module.writeNow(state.statusFrame(0));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m13", "status")), QByteArray("online"), 20000);
+    QCOMPARE(viewer.on(topic("m13", "status")).size(), 1);
+}
+
+// SIGHUP (systemctl reload) reads the limits file again instead of ending the
+// bridge silently; a file that no longer reads keeps the limits in force;
+// every stop says why. The journal is not readable by others.
+void TestBridge::hangUpReadsTheLimitsAgain()
+{
+    const QString limits = m_broker->path(QStringLiteral("limits-m14.json"));
+    const auto writeLimits = [&](const QByteArray &contents) {
+        QFile file(limits);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+    };
+    QVERIFY(writeLimits(R"({"version": 1, "readings": {}})"));
+    const QString journal = m_broker->path(QStringLiteral("journal-m14"));
+    SimProcess sim;
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m14"), sim.device(),
+        {QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m14", "status")), QByteArray("online"), 20000);
+
+    // A limit that the simulated module's laser temperature is always beyond.
+    QVERIFY(writeLimits(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": -40}}})"));
+    bridge.signal(SIGHUP);
+    const auto raised = [&] {
+        for (const auto &m : viewer.on(topic("m14", "alarms"))) {
+            const QJsonObject o = json(m.payload);
+            if (o.value("alarm") == QLatin1String("laser_temperature_C") && o.value("event") == QLatin1String("raised"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(raised(), 20000);
+    QCOMPARE(bridge.process().state(), QProcess::Running);
+    QVERIFY2(bridge.output().contains(QLatin1String("SIGHUP: the limits read again from ") + limits),
+        qPrintable(bridge.output()));
+
+    QVERIFY(writeLimits(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": 60, "hi": -40}}})"));
+    bridge.signal(SIGHUP);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        bridge.output().contains(QLatin1String("the limits in force stay")), qPrintable(bridge.output()), 20000);
+    QVERIFY2(bridge.output().contains(QLatin1String("readings.laser_temperature_C.hi: given twice")),
+        qPrintable(bridge.output()));
+    QCOMPARE(bridge.process().state(), QProcess::Running);
+
+    bridge.kill(SIGTERM);
+    QCOMPARE(bridge.process().exitCode(), 0);
+    QVERIFY2(bridge.output().contains(QLatin1String("stopping: SIGTERM")), qPrintable(bridge.output()));
+    const QStringList days = QDir(journal).entryList({QStringLiteral("alarms-*.csv")}, QDir::Files);
+    QVERIFY(!days.isEmpty());
+    const QFile::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(QDir(journal).filePath(days.first())) & others, QFile::Permissions());
+}
+
+// Mistakes in the configuration end the bridge before it runs, saying what
+// and where.
+void TestBridge::configurationMistakes_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // %1: the configuration file
+    QTest::newRow("a key misspelt") << QByteArray("commands=false\nlimit=/etc/dvs/limits.json\n") << QStringList()
+                                    << kExitConfig << QStringLiteral("%1:2: unknown key \"limit\"");
+    QTest::newRow("a key that is no option")
+        << QByteArray("# the broker's password\n[ttyUSB0]\npassword=hunter2\n") << QStringList() << kExitConfig
+        << QStringLiteral("%1:3: unknown key \"password\"");
+    QTest::newRow("a queue beyond memory") << QByteArray() << QStringList {QStringLiteral("--queue"), "100000000"}
+                                           << kExitUsage << QStringLiteral("--queue takes a whole number from 1 to");
+}
+
+void TestBridge::configurationMistakes()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    const QString file = m_broker->path(QStringLiteral("mistake.conf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(config);
+    }
+    SimProcess sim;
+    BridgeProcess bridge(
+        m_broker.get(), QStringLiteral("m8"), sim.device(), QStringList {QStringLiteral("--config"), file} + arguments);
+    QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
+    QCOMPARE(bridge.process().exitCode(), status);
+    QVERIFY2(bridge.output().contains(says.arg(file)), qPrintable(bridge.output()));
 }
 
 QTEST_MAIN(TestBridge)

@@ -5,6 +5,8 @@
 #include "bridge/credentials.h"
 #include "bridge/options.h"
 #include "bridge/readingswindow.h"
+#include "console/jsonkeys.h"
+#include "console/logtext.h"
 #include "console/wakeuppacer.h"
 #include "device/isotime.h"
 #include "device/protocol.h"
@@ -32,8 +34,55 @@ private slots:
     void rfc3339Times_data();
     void rfc3339Times();
     void pacerGathersWakeups();
+    void duplicateKeys_data();
+    void duplicateKeys();
+    void logTextEscaped_data();
+    void logTextEscaped();
     void readingsWrittenShortest();
 };
+
+void TestBridgeParts::duplicateKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("twice"); // empty: none
+    QTest::newRow("none") << QByteArray(R"({"device":"laser","mA":1})") << "";
+    QTest::newRow("top level") << QByteArray(R"({"device":"raman","device":"laser"})") << "device";
+    QTest::newRow("nested") << QByteArray(R"({"readings":{"t":{"hi":60,"lo":1,"hi":10}}})") << "readings.t.hi";
+    QTest::newRow("one key in two objects") << QByteArray(R"({"a":{"hi":1},"b":{"hi":2}})") << "";
+    QTest::newRow("escaped spelling") << QByteArray(R"({"hi":1,"hi":2})") << "hi";
+    QTest::newRow("in a list") << QByteArray(R"({"items":[{"n":1},{"n":2,"n":3}]})") << "items[1].n";
+    QTest::newRow("values that read as keys") << QByteArray(R"({"a":"b","c":"b","d":["a","a"]})") << "";
+    QTest::newRow("quote escaped in a key") << QByteArray(R"({"a\"":1,"a":2})") << "";
+    QTest::newRow("not JSON") << QByteArray(R"({"a":1,"a":2)") << "";
+}
+
+void TestBridgeParts::duplicateKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, twice);
+    QCOMPARE(dvs::duplicateJsonKey(json), twice);
+}
+
+void TestBridgeParts::logTextEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("plain") << QStringLiteral("set laser 150") << QStringLiteral("set laser 150");
+    QTest::newRow("a forged line") << QStringLiteral("x\ncommand from admin-li: set raman 1100: applied")
+                                   << QStringLiteral("x\\ncommand from admin-li: set raman 1100: applied");
+    QTest::newRow("return and tab") << QStringLiteral("a\rb\tc") << QStringLiteral("a\\rb\\tc");
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[2Jgone") << QStringLiteral("\\x1b[2Jgone");
+    QTest::newRow("DEL and C1") << QString::fromUtf8("a\x7f\u0085b") << QStringLiteral("a\\x7f\\x85b");
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << QStringLiteral("a\\u2028b");
+    QTest::newRow("Chinese stays") << QString::fromUtf8("光栅温度") << QString::fromUtf8("光栅温度");
+}
+
+void TestBridgeParts::logTextEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(dvs::escapeControls(text), logged);
+}
 
 void TestBridgeParts::commandRequests_data()
 {
@@ -53,6 +102,7 @@ void TestBridgeParts::commandRequests_data()
     QTest::newRow("set unknown device") << "set" << QByteArray(R"({"device":"tec","mA":1})") << "";
     QTest::newRow("set extra field") << "set" << QByteArray(R"({"device":"laser","mA":1,"force":true})") << "";
     QTest::newRow("not JSON") << "set" << QByteArray("laser 120") << "";
+    QTest::newRow("device given twice") << "set" << QByteArray(R"({"device":"raman","device":"laser","mA":100})") << "";
     QTest::newRow("pump on") << "pump" << QByteArray(R"({"device":"raman","on":true})") << "pump raman on";
     QTest::newRow("pump off") << "pump" << QByteArray(R"({"device":"probe","on":false})") << "pump probe off";
     QTest::newRow("pump as number") << "pump" << QByteArray(R"({"device":"probe","on":1})") << "";
@@ -124,8 +174,11 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     const QString conf = dir.filePath(QStringLiteral("bridge.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=/etc/dvs/ca.crt\n"
-            "interval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
+    // A CA file named must exist.
+    const QString ca = dir.filePath(QStringLiteral("ca.crt"));
+    QFile(ca).open(QIODevice::WriteOnly);
+    f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=" + ca.toUtf8() +
+        "\ninterval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -138,7 +191,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(o.rateMs, 0);
     QCOMPARE(o.intervalMs, 500);
     QVERIFY(o.commands);
-    QCOMPARE(o.caFile, QStringLiteral("/etc/dvs/ca.crt"));
+    QCOMPARE(o.caFile, ca);
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
 
     // The port's own section.
@@ -147,6 +200,15 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(own.module, QStringLiteral("m11"));
     QVERIFY(!own.commands);
     QCOMPARE(own.site, QStringLiteral("plant1"));
+    // A port named by its adapter (serial/by-id/...) finds the section of its last part.
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("[usb-FTDI_A12345-if00-port0]\nmodule=m12\n");
+    f.close();
+    dvs::BridgeOptions byId;
+    QCOMPARE(dvs::parseBridgeCommandLine(
+                 {"dvs-bridge", "--config", conf, "--port", "serial/by-id/usb-FTDI_A12345-if00-port0"}, &byId),
+        -1);
+    QCOMPARE(byId.module, QStringLiteral("m12"));
 
     // Refused before anything runs: 64, or 78 for a missing file.
     const QStringList base {"dvs-bridge", "--config", conf, "--port", "ttyUSB0"};
@@ -157,7 +219,12 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--module", "a/b"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--site", "#"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--rate", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--interval", "nan"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
+    // What waits is held in memory: bounded.
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000000"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000"}, &o), -1);
+    QCOMPARE(o.queueLimit, 100000);
     QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", dir.filePath("none.conf")}, &o), 78);
 }
 

@@ -307,6 +307,7 @@ private slots:
         auto *port = link.server.findChild<QSerialPort *>();
         QVERIFY(port);
         QCOMPARE(port->portName(), QStringLiteral("COM5"));
+        QCOMPARE(link.server.currentPortName(), port->portName()); // one default, told alike
         QVERIFY(link.open());
 
         PtyModule other;

@@ -9,8 +9,8 @@ root=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-"$python" "$root/tools/gen_widget_ui.py" >"$out/widget.ui"
-"$python" "$root/tools/gen_dialog_ui.py" "$out"
+"$python" "$root/tools/gen-widget-ui.py" >"$out/widget.ui"
+"$python" "$root/tools/gen-dialog-ui.py" "$out"
 
 status=0
 # committed form, generator
@@ -26,9 +26,9 @@ while read -r form generator; do
     status=1
   fi
 done <<'FORMS'
-panel/widget.ui tools/gen_widget_ui.py
-uikit/frmmessagebox.ui tools/gen_dialog_ui.py
-uikit/frminputbox.ui tools/gen_dialog_ui.py
+panel/widget.ui tools/gen-widget-ui.py
+uikit/frmmessagebox.ui tools/gen-dialog-ui.py
+uikit/frminputbox.ui tools/gen-dialog-ui.py
 FORMS
 [ $status -eq 0 ] && echo "PASS: 3 forms match their generators"
 exit $status

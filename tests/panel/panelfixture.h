@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/memorytransport.h"
+#include "panel/apptheme.h"
 #include "panel/portcombobox.h"
 #include "panel/setpointspinbox.h"
 #include "panel/widget.h"
@@ -94,6 +95,7 @@ private:
         qputenv("DVS_EXTRA_PORTS", extraPorts.toUtf8());
         dvs::PanelParts parts = session.panelParts();
         parts.choosePath = std::move(choosePath);
+        dvs::applyPanelLook(); // the look main gives the window
         window = std::make_unique<Widget>(parts);
         window->show();
     }

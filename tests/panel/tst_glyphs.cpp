@@ -20,6 +20,7 @@
 #include "device/protocol.h"
 #include "device/readingtable.h"
 #include "app/session.h"
+#include "panel/apptheme.h"
 #include "panel/widget.h"
 
 namespace {
@@ -86,6 +87,7 @@ void TestGlyphs::runsUnderTheLocaleAsked()
 void TestGlyphs::everyCaptionAndUnitDraws()
 {
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -126,6 +128,7 @@ void TestGlyphs::everyCaptionAndUnitDraws()
 void TestGlyphs::logShowsAStatusFrameWhole()
 {
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -151,6 +154,7 @@ void TestGlyphs::logShowsAStatusFrameWhole()
 void TestGlyphs::applicationFontDrawsEveryUnit()
 {
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts()); // sets the application's fonts up
     QSet<QString> units;
     for (const dvs::ReadingInfo &info : dvs::kReadings)

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "device/readingtable.h"
+#include "panel/apptheme.h"
 #include "panel/translations.h"
 #include "app/session.h"
 #include "panel/widget.h"
@@ -74,6 +75,7 @@ void TestLanguage::englishWindowShowsNoChineseButItsName()
 {
     dvs::installTranslations(qApp, Language::English);
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget w(session.panelParts());
     const QRegularExpression han(QStringLiteral("\\p{Han}"));
     QVERIFY(w.windowTitle().startsWith(QLatin1String("DVS Control Panel")));

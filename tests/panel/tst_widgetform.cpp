@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -20,6 +21,7 @@
 
 #include "device/protocol.h"
 #include "device/readingtable.h"
+#include "panel/apptheme.h"
 #include "panel/statusdisplay.h"
 #include "panel/logtext.h"
 #include "panel/valuelabel.h"
@@ -118,7 +120,6 @@ private slots:
     void statusPairs_data();
     void statusPairs();
     void statusGrid();
-    void captionsComeFromTheReadingTable();
     void parameterRows_data();
     void parameterRows();
     void spinBoxesStayInRange_data();
@@ -194,70 +195,62 @@ void TestWidgetForm::topLevelCells()
         QCOMPARE(int(grid->itemAt(i)->alignment()), 0);
 }
 
+// Where the operator finds each reading: a row per device (the laser, the
+// probe EDFA, the pulse EDFA, the Raman amplifier) with its current,
+// temperature, cooler current and power, then the module's temperature and
+// the grating's two readings; the last cell stays empty.
 void TestWidgetForm::statusPairs_data()
 {
+    using F = dvs::StatusField;
+    const F grid[5][4] = {
+        {F::LaserCurrent, F::LaserTemperature, F::LaserCoolerCurrent, F::LaserPower},
+        {F::ProbeEdfaCurrent, F::ProbeEdfaTemperature, F::ProbeEdfaCoolerCurrent, F::ProbeEdfaPower},
+        {F::PulseEdfaCurrent, F::PulseEdfaTemperature, F::PulseEdfaCoolerCurrent, F::PulseEdfaPower},
+        {F::RamanCurrent, F::RamanTemperature, F::RamanCoolerCurrent, F::RamanPower},
+        {F::ModuleTemperature, F::GratingTemperature, F::GratingCoolerCurrent, F(-1)},
+    };
+    QTest::addColumn<int>("field");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("layout");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("value");
-    const struct {
-        int row, column;
-        const char *layout, *caption, *text, *value;
-    } pairs[] = {
-        {0, 0, "horizontalLayout_2", "label", "Unl激光器电流：", "label_2"},
-        {0, 1, "horizontalLayout_3", "label_3", "Unl激光器温度：", "label_4"},
-        {0, 2, "horizontalLayout_4", "label_5", "Unl激光器制冷电流：", "label_6"},
-        {0, 3, "horizontalLayout_5", "label_7", "Unl激光器功率：", "label_8"},
-        {1, 0, "horizontalLayout_14", "label_25", "探测EDFA电流：", "label_26"},
-        {1, 1, "horizontalLayout_6", "label_9", "探测EDFA温度：", "label_10"},
-        {1, 2, "horizontalLayout_7", "label_11", "探测EDFA制冷电流：", "label_12"},
-        {1, 3, "horizontalLayout_17", "label_31", "探测EDFA功率：", "label_32"},
-        {2, 0, "horizontalLayout_15", "label_27", "脉冲EDFA电流：", "label_28"},
-        {2, 1, "horizontalLayout_38", "label_73", "脉冲EDFA温度：", "label_74"},
-        {2, 2, "horizontalLayout_39", "label_75", "脉冲EDFA制冷电流：", "label_76"},
-        {2, 3, "horizontalLayout_52", "label_101", "脉冲EDFA功率：", "label_102"},
-        {3, 0, "horizontalLayout_16", "label_29", "拉曼电流：", "label_30"},
-        {3, 1, "horizontalLayout_67", "label_131", "拉曼温度：", "label_132"},
-        {3, 2, "horizontalLayout_68", "label_133", "拉曼制冷电流：", "label_134"},
-        {3, 3, "horizontalLayout_99", "label_195", "拉曼功率：", "label_196"},
-        {4, 0, "horizontalLayout_105", "label_203", "模块温度：", "label_204"},
-        {4, 1, "horizontalLayout_123", "label_239", "光栅温度：", "label_240"},
-        {4, 2, "horizontalLayout_124", "label_241", "光栅制冷电流：", "label_242"},
-    };
-    for (const auto &p : pairs)
-        QTest::newRow(p.caption) << p.row << p.column << QString::fromUtf8(p.layout) << QString::fromUtf8(p.caption)
-                                 << QString::fromUtf8(p.text) << QString::fromUtf8(p.value);
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (int(grid[row][column]) >= 0)
+                QTest::newRow(dvs::readingInfo(grid[row][column]).key) << int(grid[row][column]) << row << column;
+        }
+    }
 }
 
+// Each reading's value label sits in its cell beside a caption that is the
+// reading table's caption and a full-width colon, so the window and the
+// files name a reading alike.
 void TestWidgetForm::statusPairs()
 {
+    QFETCH(int, field);
     QFETCH(int, row);
     QFETCH(int, column);
-    QFETCH(QString, layout);
-    QFETCH(QString, caption);
-    QFETCH(QString, text);
-    QFETCH(QString, value);
 
     FormWindow f;
-    auto *pair = f.window.findChild<QHBoxLayout *>(layout);
-    auto *captionLabel = f.window.findChild<QLabel *>(caption);
-    auto *valueLabel = f.window.findChild<QLabel *>(value);
-    QVERIFY(pair && captionLabel && valueLabel);
-    QCOMPARE(f.ui.gridLayout_2->itemAtPosition(row, column)->layout(), pair);
+    QLabel *valueLabel = dvs::readingLabels(&f.window).at(field);
+    QVERIFY(valueLabel);
+    QLayoutItem *cell = f.ui.gridLayout_2->itemAtPosition(row, column);
+    QVERIFY(cell);
+    auto *pair = qobject_cast<QHBoxLayout *>(cell->layout());
+    QVERIFY(pair);
     QCOMPARE(pair->count(), 2);
-    QCOMPARE(pair->itemAt(0)->widget(), captionLabel);
+    auto *captionLabel = qobject_cast<QLabel *>(pair->itemAt(0)->widget());
+    QVERIFY(captionLabel);
     QCOMPARE(pair->itemAt(1)->widget(), valueLabel);
     QCOMPARE(pair->stretch(0), 2);
     QCOMPARE(pair->stretch(1), 1);
     QCOMPARE(captionLabel->parentWidget(), f.ui.groupBox);
     QCOMPARE(valueLabel->parentWidget(), f.ui.groupBox);
-    QCOMPARE(captionLabel->text(), text);
+    QCOMPARE(captionLabel->text(),
+        QString::fromUtf8(dvs::readingInfo(dvs::StatusField(field)).caption) + QStringLiteral("："));
     QCOMPARE(captionLabel->alignment(), Qt::AlignRight | Qt::AlignVCenter);
     QVERIFY(valueLabel->text().isEmpty());
 }
 
+// Nineteen pairs in five rows of four, each reading with a label of its own.
 void TestWidgetForm::statusGrid()
 {
     FormWindow f;
@@ -268,25 +261,10 @@ void TestWidgetForm::statusGrid()
     QCOMPARE(grid->rowCount(), 5);
     QCOMPARE(grid->columnCount(), 4);
     QCOMPARE(grid->itemAtPosition(4, 3), nullptr);
-}
-
-// The caption beside each value label is the reading table's caption and a
-// full-width colon, so the window and the files name a reading alike.
-void TestWidgetForm::captionsComeFromTheReadingTable()
-{
-    FormWindow f;
-    QGridLayout *grid = f.ui.gridLayout_2;
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays) {
-        QLabel *value = f.ui.*display.label;
-        QLabel *caption = nullptr;
-        for (int i = 0; i < grid->count() && !caption; ++i) {
-            QLayout *pair = grid->itemAt(i)->layout();
-            if (pair && pair->count() == 2 && pair->itemAt(1)->widget() == value)
-                caption = qobject_cast<QLabel *>(pair->itemAt(0)->widget());
-        }
-        QVERIFY2(caption, qPrintable(value->objectName()));
-        QCOMPARE(caption->text(), QString::fromUtf8(dvs::readingInfo(display.field).caption) + QStringLiteral("："));
-    }
+    const QVector<dvs::ValueLabel *> labels = dvs::readingLabels(&f.window);
+    QCOMPARE(labels.size(), dvs::kStatusFieldCount);
+    QVERIFY(!labels.contains(nullptr));
+    QCOMPARE(QSet<dvs::ValueLabel *>(labels.begin(), labels.end()).size(), labels.size());
 }
 
 void TestWidgetForm::parameterRows_data()
@@ -699,6 +677,7 @@ void TestWidgetForm::readingsPaintOverTheKeptColour()
     QFETCH(QString, after);
     QFETCH(QString, styleSheet);
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     auto *label = window.findChild<dvs::ValueLabel *>(QStringLiteral("label_2"));
     QVERIFY(label);
@@ -747,6 +726,7 @@ void TestWidgetForm::readingsFollowWhatLiesBeneath()
     QFETCH(int, change);
     QFETCH(bool, afterTheReading);
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     auto *box = window.findChild<QGroupBox *>(QStringLiteral("groupBox"));
     auto *label = window.findChild<dvs::ValueLabel *>(QStringLiteral("label_2"));
@@ -799,11 +779,9 @@ void TestWidgetForm::readingsFollowWhatLiesBeneath()
 void TestWidgetForm::picturesOfAFloodAreThoseOfTheWindowPaintedAfresh()
 {
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
-    FormWindow form; // the readings' object names
-    QVector<dvs::ValueLabel *> readings;
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
-        readings.append(window.findChild<dvs::ValueLabel *>((form.ui.*display.label)->objectName()));
+    const QVector<dvs::ValueLabel *> readings = dvs::readingLabels(&window);
     QVERIFY(!readings.contains(nullptr));
     auto *box = window.findChild<QGroupBox *>(QStringLiteral("groupBox"));
     auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
@@ -960,6 +938,7 @@ void TestWidgetForm::logRepaintsChangedDigitsAsDrawnAfresh()
     QFETCH(char, changedTo);
     QFETCH(QString, font);
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
     QVERIFY(log);
@@ -1010,6 +989,7 @@ void TestWidgetForm::logCellsFollowWhatLiesBeneath()
     QFETCH(bool, onTheBox);
     QFETCH(bool, afterTheFrame);
     dvs::Session session;
+    dvs::applyPanelLook();
     Widget window(session.panelParts());
     auto *log = window.findChild<dvs::LogEdit *>(QStringLiteral("textEdit"));
     QVERIFY(log);
@@ -1062,8 +1042,8 @@ void TestWidgetForm::pairsFollowTheirValueAndTheWindow()
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     QVector<QLabel *> values;
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
-        values.append(f.ui.*display.label);
+    for (dvs::ValueLabel *label : dvs::readingLabels(&f.window))
+        values.append(label);
     auto showAll = [&values](const QString &text) {
         for (QLabel *value : values)
             value->setText(text);
@@ -1137,6 +1117,7 @@ void TestWidgetForm::windowBuildsAndDeletesItsForm()
     QPointer<QLabel> label;
     {
         dvs::Session session;
+        dvs::applyPanelLook();
         Widget w(session.panelParts());
         QCOMPARE(w.objectName(), QStringLiteral("Widget"));
         QCOMPARE(w.windowTitle(), QStringLiteral("DVS上位机软件"));

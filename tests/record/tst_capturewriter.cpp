@@ -37,6 +37,8 @@ struct Bench {
         if (!portName.isEmpty())
             link.setPortName(portName);
         link.openPort();
+        QObject::connect(&link, &CmdServer::sig_bytesSent, &writer, &dvs::CaptureWriter::sltSent);
+        QObject::connect(&link, &CmdServer::sig_bytesReceived, &writer, &dvs::CaptureWriter::sltReceived);
     }
 };
 
@@ -52,7 +54,7 @@ private slots:
         Bench bench(QStringLiteral("ttyUSB3"));
         auto &[dir, path, line, link, writer] = bench;
         QVERIFY(link.isPortOpen());
-        QVERIFY2(writer.start(path, &link), qPrintable(writer.errorString()));
+        QVERIFY2(writer.start(path, link.currentPortName()), qPrintable(writer.errorString()));
 
         const QByteArray status = dvs::testing::statusFrame(dvs::StatusField::ModuleTemperature, 1250);
         link.requestStatus();
@@ -90,7 +92,7 @@ private slots:
     void flushesWithinASecond()
     {
         Bench bench;
-        QVERIFY(bench.writer.start(bench.path, &bench.link));
+        QVERIFY(bench.writer.start(bench.path, bench.link.currentPortName()));
         bench.link.requestStatus();
         QTRY_VERIFY_WITH_TIMEOUT(contents(bench.path).contains("> 55aaffffff021b0000ab65"), 5000);
         QVERIFY(bench.writer.isCapturing());
@@ -102,7 +104,7 @@ private slots:
         auto &[dir, path, line, link, writer] = bench;
         QSignalSpy failed(&writer, &dvs::CaptureWriter::failed);
         FileSizeLimit limit(400); // the header and a few lines fit
-        QVERIFY(writer.start(path, &link));
+        QVERIFY(writer.start(path, link.currentPortName()));
         for (int i = 0; i < 100 && writer.isCapturing(); ++i) {
             link.requestStatus();
             QTest::qWait(0);
@@ -119,9 +121,8 @@ private slots:
 
     void unwritableFileIsRefused()
     {
-        CmdServer link;
         dvs::CaptureWriter writer;
-        QVERIFY(!writer.start(QStringLiteral("/nonexistent-folder/run.cap"), &link));
+        QVERIFY(!writer.start(QStringLiteral("/nonexistent-folder/run.cap"), QStringLiteral("ttyUSB0")));
         QVERIFY(!writer.isCapturing());
         QVERIFY(!writer.errorString().isEmpty());
     }

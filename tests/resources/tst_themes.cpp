@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "panel/apptheme.h"
 #include "themetext.h"
 
 namespace {
@@ -61,6 +62,8 @@ class TestThemes : public QObject
 private slots:
     void firstLine_data();
     void firstLine();
+    void paletteColourByName_data();
+    void paletteColourByName();
     void shape_data();
     void shape();
     void blackRulesInOrder();
@@ -110,10 +113,32 @@ void TestThemes::firstLine()
     QFETCH(QString, palette);
     QFETCH(QString, accent);
     const QString text = themeText(theme);
-    // The main window takes characters 20 to 26 as its palette colour.
-    QCOMPARE(text.mid(20, 7), palette);
+    QCOMPARE(dvs::themePaletteColour(text), QColor(palette));
     QCOMPARE(text.section(QLatin1Char('\n'), 0, 0),
         QStringLiteral("QPalette{background:%1;}QGroupBox#gboxDevicePanel>QLabel{color:%2;}").arg(palette, accent));
+}
+
+// The palette's colour is the QPalette rule's background wherever the rule
+// stands and however it is spaced; a sheet without the rule names none.
+void TestThemes::paletteColourByName_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("first") << "QPalette{background:#F0F0F0;}QLabel{color:#000000;}" << QColor(0xF0, 0xF0, 0xF0);
+    QTest::newRow("spaced") << "QPalette { background : #EAF7FF ; }" << QColor(0xEA, 0xF7, 0xFF);
+    QTest::newRow("after a rule") << "QLabel{color:#123456;}\nQPalette{background:#D7DBE4;}"
+                                  << QColor(0xD7, 0xDB, 0xE4);
+    QTest::newRow("last declaration") << "QPalette{color:#000000;background:#CFDDEE}" << QColor(0xCF, 0xDD, 0xEE);
+    QTest::newRow("none") << "QLabel{background:#F0F0F0;}" << QColor();
+    QTest::newRow("another selector") << "MyQPalette{background:#F0F0F0;}" << QColor();
+    QTest::newRow("background-color") << "QPalette{background-color:#F0F0F0;}" << QColor();
+}
+
+void TestThemes::paletteColourByName()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QColor, colour);
+    QCOMPARE(dvs::themePaletteColour(sheet), colour);
 }
 
 void TestThemes::shape_data()

@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
+#include "panel/apptheme.h"
 #include "panel/recordingcontrol.h"
 #include "panel/widget.h"
 
@@ -64,6 +65,7 @@ public:
         qputenv("DVS_EXTRA_PORTS", port.toUtf8());
         dvs::PanelParts parts = m_parts.panelParts();
         parts.choosePath = [csvPath](QWidget *, const QString &) { return csvPath; };
+        dvs::applyPanelLook();
         m_window = std::make_unique<Widget>(parts);
         qunsetenv("DVS_EXTRA_PORTS");
         m_window->show();

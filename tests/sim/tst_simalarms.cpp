@@ -7,6 +7,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmjournal.h"
 #include "app/session.h"
+#include "panel/apptheme.h"
 #include "panel/alarmlistdialog.h"
 #include "panel/alarmlistmodel.h"
 #include "panel/widget.h"
@@ -80,6 +81,7 @@ void TstSimAlarms::initTestCase()
     limits[size_t(kLaserTemperature)].hi = 60;
     limits[size_t(kLaserTemperature)].hihi = 70;
     session->alarms()->setLimits(limits);
+    dvs::applyPanelLook();
     window = std::make_unique<Widget>(session->panelParts());
     qunsetenv("DVS_EXTRA_PORTS");
     window->show();

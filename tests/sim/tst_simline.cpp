@@ -2,8 +2,8 @@
 // QSerialPort: pacing at the line rate and what each fault switch puts on
 // the line.
 #include "tests/sim/hostline.h"
-#include "tools/sim/modulesimulator.h"
-#include "tools/sim/ptyline.h"
+#include "sim/modulesimulator.h"
+#include "sim/ptyline.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,9 +4,10 @@
 #include "ui_widget.h"
 
 #include "app/session.h"
+#include "panel/apptheme.h"
 #include "panel/statusdisplay.h"
 #include "panel/widget.h"
-#include "tools/sim/modulestate.h"
+#include "sim/modulestate.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -89,8 +90,9 @@ void TstSimPanel::learnWidgetNames()
     QWidget scratch;
     Ui::Widget form;
     form.setupUi(&scratch);
-    for (const dvs::StatusDisplay &display : dvs::kStatusDisplays)
-        labelNames[display.field] = (form.*display.label)->objectName();
+    const QVector<dvs::ValueLabel *> labels = dvs::readingLabels(&scratch);
+    for (int field = 0; field < dvs::kStatusFieldCount; ++field)
+        labelNames[dvs::StatusField(field)] = labels.at(field)->objectName();
     for (const dvs::SetPointDisplay &display : dvs::kSetPointDisplays)
         spinBoxNames[display.device] = (form.*display.spinBox)->objectName();
 }
@@ -110,6 +112,7 @@ void TstSimPanel::init()
 
     qputenv("DVS_EXTRA_PORTS", device.toLocal8Bit());
     session = std::make_unique<dvs::Session>();
+    dvs::applyPanelLook();
     window = std::make_unique<Widget>(session->panelParts());
     qunsetenv("DVS_EXTRA_PORTS");
     window->show();

@@ -1,7 +1,7 @@
 // Readings moved on purpose (--ramp): parsed from the command line, and the
 // value the module's status frame carries at each time.
-#include "tools/sim/modulestate.h"
-#include "tools/sim/options.h"
+#include "sim/modulestate.h"
+#include "sim/options.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 // and the file holds one row for every status frame the simulator says it
 // sent.
 #include "app/session.h"
+#include "panel/apptheme.h"
 #include "panel/widget.h"
 
 #include <QComboBox>
@@ -85,6 +86,7 @@ void TstSimRecord::rowsMatchFramesSent()
     dvs::Session session;
     dvs::PanelParts parts = session.panelParts();
     parts.choosePath = [&](QWidget *, const QString &) { return path; };
+    dvs::applyPanelLook();
     auto window = std::make_unique<Widget>(parts);
     qunsetenv("DVS_EXTRA_PORTS");
     window->show();

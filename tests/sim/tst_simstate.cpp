@@ -1,8 +1,8 @@
 // The simulated module's logic, driven through command frames with a clock
 // the test steps: parsing, set-points, pumps and readings, fault shaping.
-#include "tools/sim/commandparser.h"
-#include "tools/sim/faults.h"
-#include "tools/sim/modulestate.h"
+#include "sim/commandparser.h"
+#include "sim/faults.h"
+#include "sim/modulestate.h"
 
 #include <QTest>
 

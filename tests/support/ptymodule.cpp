@@ -1,6 +1,6 @@
 #include "tests/support/ptymodule.h"
 
-#include "tools/rawpty/rawpty.h"
+#include "sim/rawpty.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
