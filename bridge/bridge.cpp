@@ -99,6 +99,7 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
 
     // The alarms judge every status frame; the module's no-data alarm stands
     // while the module is lost (its port gone, or no answer after the retries).
+    m_alarms->setChatterLimit(m_options.chatterLimit);
     m_alarms->setLimits(limits);
     m_journal->watch(m_alarms);
     connect(m_module, &ModuleLink::statusReceived, m_alarms, &AlarmEngine::evaluate);

@@ -115,6 +115,10 @@ struct Parser {
         QStringLiteral("Readings messages kept while the broker is away, and as many alarm transitions "
                        "(default 3600, at most 100000: about 150 MB)."),
         QStringLiteral("N")};
+    const QCommandLineOption chatterLimit {QStringLiteral("chatter-limit"),
+        QStringLiteral("Changes of an alarm within a minute beyond which it is chattering and summed up once a "
+                       "minute (default 10; 0: every change told)."),
+        QStringLiteral("N")};
     const QCommandLineOption timeout {QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S")};
     const QCommandLineOption retries {
@@ -128,8 +132,9 @@ struct Parser {
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, timeout, retries, metrics});
+        parser.addOptions(
+            {help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal, rate,
+                interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries, metrics});
     }
 
     // The keys the configuration file may hold.
@@ -138,7 +143,7 @@ struct Parser {
         QStringList keys;
         for (const QCommandLineOption *o :
             {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits, &journal, &rate, &interval,
-                &listen, &commands, &alarmCommands, &insecure, &queue, &timeout, &retries, &metrics})
+                &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit, &timeout, &retries, &metrics})
             keys << o->names().constLast();
         return keys;
     }
@@ -195,7 +200,7 @@ int checkTlsFiles(const BridgeOptions &o)
     return -1;
 }
 
-// The numbers: rate, interval, timeout, queue, retries.
+// The numbers: rate, interval, timeout, queue, chatter limit, retries.
 int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
 {
     const QString rateText = value(p.rate);
@@ -212,6 +217,8 @@ int readNumbers(const std::function<QString(const QCommandLineOption &)> &value,
                                     "1.5 kB: %1 of them about %2 MB)")
                          .arg(kMaxQueue)
                          .arg(kMaxQueue * 3 / 2 / 1000));
+    if (!value(p.chatterLimit).isEmpty() && !parseWholeNumber(value(p.chatterLimit), 0, 10000, &out->chatterLimit))
+        return usage(QStringLiteral("--chatter-limit takes a whole number from 0 to 10000"));
     if (!value(p.retries).isEmpty() && !parseWholeNumber(value(p.retries), 0, 100, &out->retries))
         return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
     return -1;

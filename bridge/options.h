@@ -33,6 +33,7 @@ struct BridgeOptions {
     bool alarmCommands = false; // cmd/ack, cmd/shelve, cmd/reset
     bool insecure = false;
     int queueLimit = 3600;
+    int chatterLimit = 10; // an alarm's changes a minute before it is summed up; 0: never
     int timeoutMs = 1000;
     int retries = 2;
     QString metrics; // empty: no metrics; else where /metrics listens ("9464", "ADDRESS:PORT")

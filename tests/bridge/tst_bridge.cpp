@@ -1002,10 +1002,12 @@ void TestBridge::chatteringAlarmsKeepReadingsFlowing()
     QVERIFY(module.isOpen());
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(viewer.waitConnected());
-    // A small queue, so that transitions are dropped while the broker is connected.
+    // A small queue, so that transitions are dropped while the broker is
+    // connected; every change told, not summed up as chatter, so that they flood.
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m15"), module.devicePath(),
         {QStringLiteral("--listen"), QStringLiteral("--rate"), QStringLiteral("0.5"), QStringLiteral("--queue"),
-            QStringLiteral("40"), QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
+            QStringLiteral("40"), QStringLiteral("--chatter-limit"), QStringLiteral("0"), QStringLiteral("--limits"),
+            limits, QStringLiteral("--journal"), journal});
     QCOMPARE(module.readExactly(dvs::kCommandFrameLength, 20000), dvs::commandFrame(dvs::kParameterQuery));
     // The flood starts once the bridge is connected (meta is published then).
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m15", "meta")).isEmpty(), 20000);
