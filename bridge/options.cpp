@@ -1,6 +1,7 @@
 #include "bridge/options.h"
 
 #include "bridge/exitstatus.h"
+#include "bridge/metricsserver.h"
 #include "console/programoptions.h"
 #include "device/regularfile.h"
 
@@ -41,11 +42,15 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "SIGHUP (systemctl reload) reads the limits file again; the other settings\n"
                             "take a restart.\n"
                             "\n"
+                            "With --metrics the bridge serves its readings, alarms and counters to\n"
+                            "Prometheus at http://ADDRESS:PORT/metrics (docs/metrics.md).\n"
+                            "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
                             "certificate does not verify; 77 the broker refused the user name, the\n"
                             "password or the client certificate, or a file cannot be read; 78 a\n"
                             "configuration file is missing, readable by others or holds an unknown key,\n"
-                            "or the limits file cannot be read or makes no sense.\n"
+                            "or the limits file cannot be read or makes no sense; 69 the metrics'\n"
+                            "address cannot be listened on.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
@@ -118,13 +123,18 @@ struct Parser {
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S")};
     const QCommandLineOption retries {
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N")};
+    const QCommandLineOption metrics {QStringLiteral("metrics"),
+        QStringLiteral("Serve Prometheus metrics at http://ADDR/metrics: a PORT alone (on 127.0.0.1) or "
+                       "ADDRESS:PORT (default: none)."),
+        QStringLiteral("ADDR")};
 
     Parser()
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries});
+        parser.addOptions(
+            {help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal, rate,
+                interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries, metrics});
     }
 
     // The keys the configuration file may hold.
@@ -133,7 +143,7 @@ struct Parser {
         QStringList keys;
         for (const QCommandLineOption *o :
             {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits, &journal, &rate, &interval,
-                &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit, &timeout, &retries})
+                &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit, &timeout, &retries, &metrics})
             keys << o->names().constLast();
         return keys;
     }
@@ -328,7 +338,15 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(QStringLiteral("--cert and --key go together"));
     if (const int status = checkTlsFiles(*out); status >= 0)
         return status;
-    return readNumbers(value, p, out);
+    if (const int status = readNumbers(value, p, out); status >= 0)
+        return status;
+    out->metrics = value(p.metrics);
+    QHostAddress metricsAddress;
+    quint16 metricsPort = 0;
+    QString metricsError;
+    if (!out->metrics.isEmpty() && !parseListenAddress(out->metrics, &metricsAddress, &metricsPort, &metricsError))
+        return usage(metricsError);
+    return -1;
 }
 
 } // namespace dvs
