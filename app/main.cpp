@@ -5,7 +5,6 @@
 
 #include "app/commandline.h"
 #include "app/session.h"
-#include "console/wakeuppacer.h"
 #include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/translations.h"
@@ -19,10 +18,6 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication a(argc, argv);
-    // Under a flood the frames, the screen and the operator are served in
-    // passes at most 20 ms apart instead of a wake-up per frame: a frame
-    // still shows within 20 ms and a picture, and a click is handled as soon.
-    dvs::WakeupPacer pacer;
     // Where the settings live: the platform's usual place for this program.
     QCoreApplication::setOrganizationName(QStringLiteral("dvs"));
     QCoreApplication::setApplicationName(QStringLiteral("dvs-panel"));

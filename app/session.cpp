@@ -37,6 +37,10 @@ Session::Session(QObject *parent)
     , m_limitsPath(defaultLimitsPath())
     , m_capture(new CaptureWriter(this))
 {
+    // Under a flood the line is read in passes at most 20 ms apart instead
+    // of a wake-up per frame (4.6 ms at the line's rate): a frame still shows
+    // within 20 ms, and the operator's keys and clicks are not paced at all.
+    link()->setReadInterval(kLineReadIntervalMs);
     // The history is collected from the start, whether the chart is open or not.
     connect(readings(), &ReadingStream::statusReceived, m_history, &TrendHistory::appendSample);
     m_alarms->watch(readings());

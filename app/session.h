@@ -16,6 +16,9 @@ class Session : public QObject
     Q_OBJECT
 
 public:
+    // How often a flooding line is read at most (dvs::ReadPacer).
+    static constexpr int kLineReadIntervalMs = 20;
+
     explicit Session(QObject *parent = nullptr);
     ~Session() override;
 

@@ -3,6 +3,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmjournal.h"
 #include "alarms/alarmjson.h"
+#include "bridge/bridgemetrics.h"
 #include "bridge/commandrequest.h"
 #include "bridge/exitstatus.h"
 #include "bridge/modulelink.h"
@@ -99,6 +100,7 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
 
     // The alarms judge every status frame; the module's no-data alarm stands
     // while the module is lost (its port gone, or no answer after the retries).
+    m_alarms->setChatterLimit(m_options.chatterLimit);
     m_alarms->setLimits(limits);
     m_journal->watch(m_alarms);
     connect(m_module, &ModuleLink::statusReceived, m_alarms, &AlarmEngine::evaluate);
@@ -136,6 +138,23 @@ void Bridge::gatherWrites(WakeupPacer *pacer)
 {
     connect(pacer, &WakeupPacer::aboutToPause, this, [this] { m_client->holdWrites(false); });
     connect(pacer, &WakeupPacer::resumed, this, [this] { m_client->holdWrites(true); });
+}
+
+void Bridge::exportMetrics(BridgeMetrics *metrics)
+{
+    m_metrics = metrics;
+    metrics->watchAlarms(m_alarms);
+    connect(m_module, &ModuleLink::statusReceived, metrics, &BridgeMetrics::addStatus);
+    connect(m_module, &ModuleLink::setPointsReceived, metrics, &BridgeMetrics::setSetPoints);
+    connect(m_module, &ModuleLink::answering, metrics, [metrics] { metrics->setModuleOnline(true); });
+    connect(m_module, &ModuleLink::silent, metrics, [metrics] { metrics->setModuleOnline(false); });
+    connect(m_client, &MqttClient::connected, metrics, [metrics] { metrics->setBrokerConnected(true); });
+    connect(m_client, &MqttClient::disconnected, metrics, [metrics] { metrics->setBrokerConnected(false); });
+    connect(m_client, &MqttClient::published, metrics, [metrics](int, int rc) { metrics->countPublished(rc); });
+    for (OutgoingQueue *q : {m_queue, m_alarmQueue}) {
+        connect(q, &OutgoingQueue::overflowed, metrics,
+            [this, metrics] { metrics->setDroppedTotal(m_queue->droppedTotal() + m_alarmQueue->droppedTotal()); });
+    }
 }
 
 void Bridge::start()
@@ -514,6 +533,8 @@ void Bridge::record(
         QStringLiteral("command from %1: %2: %3%4")
             .arg(user, what, result, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
     m_journal->recordCommand(user, what, reason.isEmpty() ? result : QStringLiteral("%1: %2").arg(result, reason));
+    if (m_metrics)
+        m_metrics->countCommand(result);
     if (result == QLatin1String("refused"))
         reply(request, result, what, reason);
 }

@@ -20,6 +20,7 @@
 namespace dvs {
 
 class AlarmEngine;
+class BridgeMetrics;
 class AlarmJournal;
 struct AlarmTransition;
 class ModuleLink;
@@ -41,6 +42,9 @@ public:
     // What the client writes during a pass of the pacer leaves together when
     // the pass ends.
     void gatherWrites(WakeupPacer *pacer);
+    // Feeds the metrics from the module link, the alarms, the client and the
+    // queue, and counts the remote commands by result.
+    void exportMetrics(BridgeMetrics *metrics);
     // Logs the reason, publishes "offline", waits briefly for the broker to
     // take it, then disconnects and emits finished(0).
     void stop(const QString &reason);
@@ -100,6 +104,7 @@ private:
     QString m_lastDisconnectReason;
     int m_offlineMessageId = -1;
     bool m_stopping = false;
+    BridgeMetrics *m_metrics = nullptr;
 };
 
 } // namespace dvs

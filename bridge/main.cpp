@@ -4,8 +4,10 @@
 // SIGHUP reads the limits file again.
 #include "alarms/limitsfile.h"
 #include "bridge/bridge.h"
+#include "bridge/bridgemetrics.h"
 #include "bridge/credentials.h"
 #include "bridge/exitstatus.h"
+#include "bridge/metricsserver.h"
 #include "bridge/options.h"
 #include "console/logtext.h"
 #include "console/wakeuppacer.h"
@@ -15,6 +17,7 @@
 #include <QDebug>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 
 int main(int argc, char *argv[])
@@ -56,6 +59,22 @@ int main(int argc, char *argv[])
     }
 
     dvs::Bridge bridge(options, credentials, limits);
+    std::unique_ptr<dvs::BridgeMetrics> metrics;
+    std::unique_ptr<dvs::MetricsServer> metricsServer;
+    if (!options.metrics.isEmpty()) {
+        QHostAddress address;
+        quint16 port = 0;
+        QString reason;
+        dvs::parseListenAddress(options.metrics, &address, &port, &reason); // checked with the options
+        metrics = std::make_unique<dvs::BridgeMetrics>(options.site, options.module, app.applicationVersion());
+        bridge.exportMetrics(metrics.get());
+        metricsServer = std::make_unique<dvs::MetricsServer>([m = metrics.get()] { return m->exposition(); });
+        if (!metricsServer->listen(address, port)) {
+            std::fprintf(stderr, "dvs-bridge: metrics on %s: %s\n", qPrintable(options.metrics),
+                qPrintable(metricsServer->errorString()));
+            return dvs::kExitUnavailable;
+        }
+    }
     dvs::StopSignals stopSignals;
     QObject::connect(
         &stopSignals, &dvs::StopSignals::stopRequested, &bridge, [&] { bridge.stop(stopSignals.reason()); });

@@ -1,6 +1,7 @@
 #include "bridge/options.h"
 
 #include "bridge/exitstatus.h"
+#include "bridge/metricsserver.h"
 #include "console/programoptions.h"
 #include "device/regularfile.h"
 
@@ -41,11 +42,15 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "SIGHUP (systemctl reload) reads the limits file again; the other settings\n"
                             "take a restart.\n"
                             "\n"
+                            "With --metrics the bridge serves its readings, alarms and counters to\n"
+                            "Prometheus at http://ADDRESS:PORT/metrics (docs/metrics.md).\n"
+                            "\n"
                             "Exit status: 0 stopped by SIGTERM or Ctrl+C; 64 bad usage; 76 the broker's\n"
                             "certificate does not verify; 77 the broker refused the user name, the\n"
                             "password or the client certificate, or a file cannot be read; 78 a\n"
                             "configuration file is missing, readable by others or holds an unknown key,\n"
-                            "or the limits file cannot be read or makes no sense.\n"
+                            "or the limits file cannot be read or makes no sense; 69 the metrics'\n"
+                            "address cannot be listened on.\n"
                             "\n"
                             "Example:\n"
                             "  dvs-bridge --port ttyUSB0 --broker mqtts://broker.example --site plant1 --module m07";
@@ -110,10 +115,18 @@ struct Parser {
         QStringLiteral("Readings messages kept while the broker is away, and as many alarm transitions "
                        "(default 3600, at most 100000: about 150 MB)."),
         QStringLiteral("N")};
+    const QCommandLineOption chatterLimit {QStringLiteral("chatter-limit"),
+        QStringLiteral("Changes of an alarm within a minute beyond which it is chattering and summed up once a "
+                       "minute (default 10; 0: every change told)."),
+        QStringLiteral("N")};
     const QCommandLineOption timeout {QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for each answer of the module (default 1)."), QStringLiteral("S")};
     const QCommandLineOption retries {
         QStringLiteral("retries"), QStringLiteral("Times a query is sent again (default 2)."), QStringLiteral("N")};
+    const QCommandLineOption metrics {QStringLiteral("metrics"),
+        QStringLiteral("Serve Prometheus metrics at http://ADDR/metrics: a PORT alone (on 127.0.0.1) or "
+                       "ADDRESS:PORT (default: none)."),
+        QStringLiteral("ADDR")};
     const QCommandLineOption commandWait {QStringLiteral("command-wait"),
         QStringLiteral("Seconds a remote command may wait for the module before it is refused as expired; "
                        "a command's MQTT message expiry, when sooner, counts instead (default 5)."),
@@ -124,16 +137,17 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, timeout, retries, commandWait});
+            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries,
+            metrics, commandWait});
     }
 
     // The keys the configuration file may hold.
     QStringList fileKeys() const
     {
         QStringList keys;
-        for (const QCommandLineOption *o :
-            {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits, &journal, &rate, &interval,
-                &listen, &commands, &alarmCommands, &insecure, &queue, &timeout, &retries, &commandWait})
+        for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
+                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit,
+                 &timeout, &retries, &metrics, &commandWait})
             keys << o->names().constLast();
         return keys;
     }
@@ -190,7 +204,7 @@ int checkTlsFiles(const BridgeOptions &o)
     return -1;
 }
 
-// The numbers: rate, interval, timeout, queue, retries, command-wait.
+// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait.
 int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
 {
     const QString rateText = value(p.rate);
@@ -209,6 +223,8 @@ int readNumbers(const std::function<QString(const QCommandLineOption &)> &value,
                                     "1.5 kB: %1 of them about %2 MB)")
                          .arg(kMaxQueue)
                          .arg(kMaxQueue * 3 / 2 / 1000));
+    if (!value(p.chatterLimit).isEmpty() && !parseWholeNumber(value(p.chatterLimit), 0, 10000, &out->chatterLimit))
+        return usage(QStringLiteral("--chatter-limit takes a whole number from 0 to 10000"));
     if (!value(p.retries).isEmpty() && !parseWholeNumber(value(p.retries), 0, 100, &out->retries))
         return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
     return -1;
@@ -328,7 +344,15 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
         return usage(QStringLiteral("--cert and --key go together"));
     if (const int status = checkTlsFiles(*out); status >= 0)
         return status;
-    return readNumbers(value, p, out);
+    if (const int status = readNumbers(value, p, out); status >= 0)
+        return status;
+    out->metrics = value(p.metrics);
+    QHostAddress metricsAddress;
+    quint16 metricsPort = 0;
+    QString metricsError;
+    if (!out->metrics.isEmpty() && !parseListenAddress(out->metrics, &metricsAddress, &metricsPort, &metricsError))
+        return usage(metricsError);
+    return -1;
 }
 
 } // namespace dvs

@@ -30,6 +30,7 @@ void OutgoingQueue::enqueue(const QString &topic, const QByteArray &payload)
         it = m_items.erase(it);
         --over;
         ++m_dropped;
+        ++m_droppedTotal;
         droppedAny = true;
     }
     if (droppedAny)
@@ -53,6 +54,7 @@ void OutgoingQueue::dropWaiting()
         }
         it = m_items.erase(it);
         ++m_dropped;
+        ++m_droppedTotal;
     }
 }
 

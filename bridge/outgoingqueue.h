@@ -37,6 +37,7 @@ public:
     // Dropped since the last takeDropped().
     qint64 dropped() const { return m_dropped; }
     qint64 takeDropped();
+    qint64 droppedTotal() const { return m_droppedTotal; } // since the start
     // Drops and counts what has not been handed to the connection (the
     // program ends: it would never be sent).
     void dropWaiting();
@@ -63,6 +64,7 @@ private:
     std::deque<Item> m_items;
     int m_inFlight = 0;
     qint64 m_dropped = 0;
+    qint64 m_droppedTotal = 0;
 };
 
 } // namespace dvs

@@ -9,12 +9,14 @@
 #include <QPen>
 
 #include "alarms/alarmspans.h"
+#include "chart/topmarker.h"
 
 namespace dvs {
 
 namespace {
 
-// Above the grid, below the curves (whose z is 20).
+// Zones above the grid, below the curves (whose z is 20); the limit lines
+// are drawn over the whole picture (dvs::TopMarker).
 constexpr double kZoneZ = 5, kLineZ = 15;
 const QColor kWarningShade(255, 191, 0, 45), kAlarmShade(255, 60, 60, 60);
 
@@ -56,8 +58,8 @@ void AlarmOverlay::setLimits(const AlarmLimits &limits)
             const std::optional<double> &value = limits[size_t(i)].*l.member;
             if (!value)
                 continue;
-            auto *line = new QwtPlotMarker(
-                QStringLiteral("%1 %2").arg(curve->title().text(), QLatin1String(levelName(l.level))));
+            auto *line =
+                new TopMarker(QStringLiteral("%1 %2").arg(curve->title().text(), QLatin1String(levelName(l.level))));
             line->setLineStyle(QwtPlotMarker::HLine);
             // Warnings dashed, alarms dashed and thicker.
             line->setLinePen(colour, severity(l.level) == AlarmSeverity::Alarm ? 2 : 1, Qt::DashLine);

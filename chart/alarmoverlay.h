@@ -1,5 +1,5 @@
 // The alarms drawn over the trend chart: each configured limit as a dashed
-// line across its reading's plot, in the reading's colour, and the spans in
+// line across its reading's plot (over the curves), in the reading's colour, and the spans in
 // which a reading was in alarm shaded (amber for a warning, red for an
 // alarm). The items belong to the plots of the curves; this keeps them up
 // to date with the limits and with the view's time.

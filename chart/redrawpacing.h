@@ -1,5 +1,5 @@
 // How often the trend chart redraws itself: no sooner than a pixel column's
-// time (nothing new would show), at most ten times a second, and seldom
+// time (nothing new would show), at most 25 times a second, and seldom
 // enough that redrawing takes a bounded share of one core. A redraw of a
 // span full of line-rate frames costs milliseconds (four plots of dense
 // curves), so at the shortest span the last bound is the one that holds.
@@ -12,7 +12,7 @@ namespace dvs {
 class RedrawPacing
 {
 public:
-    static constexpr qint64 kMinIntervalMs = 100;
+    static constexpr qint64 kMinIntervalMs = 40;
     // Redraws take at most this share of the time: 1/30, 3.3 % of a core.
     static constexpr int kTimeShareDivisor = 30;
     // However slow the redraws, the chart moves at least this often.

@@ -22,6 +22,9 @@ protected:
         int from, int to) const override;
 
 private:
+    void drawRun(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+        int first, int last) const;
+
     QVector<int> m_runStarts;
 };
 

@@ -4,6 +4,7 @@
 #include "chart/alarmoverlay.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
+#include "chart/scrollcanvas.h"
 #include "chart/tracecurve.h"
 #include "device/readingtable.h"
 #include "uikit/messagetext.h"
@@ -87,6 +89,12 @@ const char *const kSpanNames[TrendWindow::kSpanCount] = {
 const int kLeftAxisExtent = 64;
 const int kLegendWidth = 200;
 
+qint64 floorTo(qint64 t, qint64 step)
+{
+    const qint64 q = t / step;
+    return (t % step < 0 ? q - 1 : q) * step;
+}
+
 } // namespace
 
 TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
@@ -111,6 +119,9 @@ TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
         buildPlot(i, m_plotArea);
     layout->addWidget(m_plotArea, 1);
 
+    // Each tick is set for the next pixel column (see scheduleTick).
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TrendWindow::sltTick);
     if (parent)
         parent->installEventFilter(this);
@@ -187,17 +198,27 @@ void TrendWindow::buildPlot(int index, QWidget *host)
                     .horizontalAdvance(QStringLiteral("00:00:00.000 ")) /
                 2);
 
-    auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
-    if (canvas) {
+    auto *canvas = new ScrollCanvas(plot);
+    plot->setCanvas(canvas);
+    m_canvases[size_t(index)] = canvas;
+    {
         canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
         // A replot paints at once, so that a redraw's time on the clock is
         // what it costs (the pacing of the redraws goes by it).
         canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
         canvas->setPalette(QPalette(palette().color(QPalette::Base)));
     }
+    // Dotted lines at the times, solid light ones at the values: the
+    // picture moves sideways, and dots along a line across it would not
+    // line up with those of a whole redraw.
     auto *grid = new QwtPlotGrid;
     grid->setMajorPen(palette().color(QPalette::Mid), 0, Qt::DotLine);
+    grid->enableY(false);
     grid->attach(plot);
+    auto *valueGrid = new QwtPlotGrid;
+    valueGrid->setMajorPen(palette().color(QPalette::Midlight), 0, Qt::SolidLine);
+    valueGrid->enableX(false);
+    valueGrid->attach(plot);
 
     // A legend of its own beside the plot (not inside it, where its width
     // would follow its entries and shift the canvas).
@@ -224,10 +245,10 @@ void TrendWindow::buildPlot(int index, QWidget *host)
             label->setChecked(true);
     }
     // A legend entry shows or hides its curve.
-    connect(legend, &QwtLegend::checked, this, [plot](const QVariant &info, bool on, int) {
+    connect(legend, &QwtLegend::checked, this, [this, plot](const QVariant &info, bool on, int) {
         if (QwtPlotItem *item = plot->infoToItem(info)) {
             item->setVisible(on);
-            plot->replot();
+            redraw();
         }
     });
 
@@ -330,43 +351,195 @@ void TrendWindow::sltTick()
 {
     if (m_paused || m_zoomed || isMinimized() || !isVisible())
         return;
-    viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     QElapsedTimer clock;
     clock.start();
-    redraw();
-    m_pacing.redrawTook(clock.nsecsElapsed());
-    if (m_timer.interval() != m_pacing.intervalMs())
-        m_timer.setInterval(m_pacing.intervalMs());
+    if (advance())
+        m_pacing.redrawTook(clock.nsecsElapsed());
+    scheduleTick();
+}
+
+// The next tick comes when the next pixel column is complete, and no sooner
+// than the pacing allows after this one.
+void TrendWindow::scheduleTick()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 column = columnMs();
+    m_pacing.setColumnMs(column);
+    // The pacing counts in columns from the one the last tick showed; a
+    // millisecond into the next one, so that the column before is whole.
+    const qint64 columns = std::max<qint64>(1, (m_pacing.intervalMs() + column - 1) / column);
+    qint64 next = floorTo(m_lastTick, column) + columns * column + 1;
+    if (next <= now)
+        next = floorTo(now, column) + column + 1;
+    m_timer.start(int(std::max<qint64>(1, next - now)));
+}
+
+bool TrendWindow::advance()
+{
+    m_lastTick = QDateTime::currentMSecsSinceEpoch();
+    const qint64 before = m_viewTo;
+    viewSpanEndingAt(m_lastTick);
+    if (m_shown.live && m_viewTo == before && m_shown.columnMs == columnMs() && m_shown.columns == liveColumns())
+        return false;
+    if (!moveOn())
+        redraw();
+    return true;
 }
 
 void TrendWindow::viewSpanEndingAt(qint64 endMs)
 {
-    m_viewTo = endMs;
-    m_viewFrom = endMs - kSpansMs[m_span];
+    const qint64 column = columnMs();
+    m_viewTo = floorTo(endMs, column);
+    m_viewFrom = m_viewTo - liveColumns() * column;
 }
 
 int TrendWindow::canvasWidth() const { return qMax(100, m_plots[0]->canvas()->width()); }
+
+// The pixels of the time axis, from the left end of the scale to the right.
+int TrendWindow::liveColumns() const { return qMax(100, qRound(m_plots.back()->canvasMap(QwtPlot::xBottom).pDist())); }
+
+qint64 TrendWindow::columnMs() const { return std::max<qint64>(1, qRound64(double(kSpansMs[m_span]) / liveColumns())); }
+
+void TrendWindow::prepare(int columns)
+{
+    followUtcOffset(QDateTime::fromMSecsSinceEpoch(m_viewTo).offsetFromUtc());
+    // A live view takes two columns left of its edge too: the line into
+    // the view shows, as it does once those columns have moved out.
+    if (m_zoomed)
+        m_history->envelope(m_viewFrom, m_viewTo, columns, &m_series);
+    else
+        m_history->envelope(m_viewFrom - 2 * columnMs(), m_viewTo, columns + 2, &m_series);
+    for (size_t i = 0; i < m_curves.size(); ++i)
+        m_curves[i]->setTrace(m_series[i]);
+    if (m_alarmOverlay)
+        m_alarmOverlay->update(m_viewFrom, m_viewTo);
+    // A live view's columns sit a quarter of a pixel right of the pixel
+    // edges: a point in the middle of a column rounds to the same pixel
+    // however far the view has moved.
+    m_drawnColumns = columns;
+    m_drawnColumnMs = columnMs();
+    const double shift = m_zoomed ? 0.0 : double(columnMs()) / 4;
+    if (!m_zoomed)
+        holdValueScales();
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        m_plots[i]->setAxisScale(QwtPlot::xBottom, double(m_viewFrom) - shift, double(m_viewTo) - shift);
+    }
+}
+
+// A live plot keeps its value scale while the readings it shows stay
+// inside it and fill at least half of it, and takes a new one by autoscaling
+// otherwise. Autoscaling at every move would draw the plot whole each time a
+// noisy extreme left the view; a scope keeps its scale too.
+void TrendWindow::holdValueScales()
+{
+    for (size_t p = 0; p < m_plots.size(); ++p) {
+        QwtPlot *plot = m_plots[p];
+        double low = std::numeric_limits<double>::max(), high = std::numeric_limits<double>::lowest();
+        for (StatusField field : kPlotGroups[p].fields) {
+            const TraceCurve *curve = m_curves[size_t(field)];
+            if (!curve->isVisible())
+                continue;
+            for (const QPointF &point : m_series[size_t(field)].points) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+        }
+        const QwtScaleDiv held = plot->axisScaleDiv(QwtPlot::yLeft);
+        const bool fits = m_shown.live && low <= high && low >= held.lowerBound() && high <= held.upperBound() &&
+            high - low >= held.range() / 2;
+        if (fits)
+            plot->setAxisScaleDiv(QwtPlot::yLeft, held);
+        else
+            plot->setAxisAutoScale(QwtPlot::yLeft);
+    }
+}
 
 void TrendWindow::redraw()
 {
     if (m_viewTo == 0)
         viewSpanEndingAt(QDateTime::currentMSecsSinceEpoch());
     ++m_redraws;
-    followUtcOffset(QDateTime::fromMSecsSinceEpoch(m_viewTo).offsetFromUtc());
+    ++m_wholeRedraws;
+    m_plotsDrawnWhole += kPlotCount;
     // A column per pixel: the finest the screen shows.
-    m_history->envelope(m_viewFrom, m_viewTo, canvasWidth(), &m_series);
-    for (size_t i = 0; i < m_curves.size(); ++i)
-        m_curves[i]->setTrace(m_series[i]);
-    if (m_alarmOverlay)
-        m_alarmOverlay->update(m_viewFrom, m_viewTo);
+    prepare(m_zoomed ? canvasWidth() : liveColumns());
     for (size_t i = 0; i < m_plots.size(); ++i) {
-        QwtPlot *plot = m_plots[i];
-        plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));
-        plot->replot();
+        m_plots[i]->replot();
         if (!m_zoomed)
             m_zoomers[i]->setZoomBase(false);
     }
     alignCanvases();
+    rememberPicture();
+}
+
+void TrendWindow::rememberPicture()
+{
+    m_shown.live = !m_zoomed;
+    m_shown.viewTo = m_viewTo;
+    // As drawn: a layout that settles after the replot changes them for
+    // the next picture, not this one.
+    m_shown.columns = m_drawnColumns;
+    m_shown.columnMs = m_drawnColumnMs;
+    m_shown.lastTime = m_history->lastTime();
+    m_shown.gaps = m_history->gapCount();
+    m_shown.utcOffset = m_utcOffsetSeconds;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        m_shown.values[i] = m_plots[i]->axisScaleDiv(QwtPlot::yLeft);
+        const QList<double> ticks = m_plots[i]->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+        m_shown.timeStep[i] = ticks.size() > 1 ? ticks.at(1) - ticks.at(0) : 0;
+        m_shown.canvas[i] = m_plots[i]->canvas()->geometry();
+    }
+}
+
+// The live view moved on by whole columns and nothing else changed: each
+// canvas shifts its picture and draws what is new. What can have changed
+// since the last picture: the columns from the last one shown on (a column
+// fills until the view has passed it), the newest frame's column then (a
+// frame after a short silence joins it with a line), and the column before
+// each (the line into it, a lone frame's dot).
+bool TrendWindow::moveOn()
+{
+    const qint64 column = columnMs();
+    const int columns = liveColumns();
+    if (!m_shown.live || m_zoomed || m_shown.columnMs != column || m_shown.columns != columns ||
+        m_history->gapCount() != m_shown.gaps || m_history->lastTime() < m_shown.lastTime)
+        return false;
+    const qint64 moved = (m_viewTo - m_shown.viewTo) / column;
+    const qint64 changedFrom =
+        std::min(m_shown.viewTo - column, floorTo(std::max(m_shown.lastTime, m_viewFrom), column)) - column;
+    if (moved <= 0 || changedFrom < m_viewFrom || (m_viewTo - changedFrom) / column > columns / 2)
+        return false;
+    prepare(columns);
+    if (m_utcOffsetSeconds != m_shown.utcOffset)
+        return false;
+    ++m_redraws;
+    bool anyWhole = false;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        QwtPlot *plot = m_plots[i];
+        plot->updateAxes();
+        // The axes may want another width for their labels.
+        QCoreApplication::sendPostedEvents(plot, QEvent::LayoutRequest);
+        const QList<double> ticks = plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick);
+        const double step = ticks.size() > 1 ? ticks.at(1) - ticks.at(0) : 0;
+        const QwtScaleMap time = plot->canvasMap(QwtPlot::xBottom);
+        // A plot whose values' scale changed, or whose time axis is not as
+        // wide as the lowest one's (a value axis's title wrapped), is drawn
+        // whole; the others move.
+        const bool same = plot->axisScaleDiv(QwtPlot::yLeft) == m_shown.values[i] && step == m_shown.timeStep[i] &&
+            plot->canvas()->geometry() == m_shown.canvas[i] && qRound(time.pDist()) == columns;
+        // Two pixels more for the half of a lone frame's dot left of its column.
+        const int fromX = qFloor(time.transform(double(changedFrom))) - 2;
+        if (!same || !m_canvases[i]->scrollLeft(int(moved), fromX)) {
+            ++m_plotsDrawnWhole;
+            anyWhole = true;
+            plot->replot();
+        }
+        m_zoomers[i]->setZoomBase(false);
+    }
+    if (anyWhole)
+        alignCanvases();
+    rememberPicture();
+    return true;
 }
 
 // The time axes at the local offset from UTC of the view's end (which moves
@@ -412,10 +585,9 @@ void TrendWindow::alignCanvases()
 // 10 min over 800 pixels is 0.75 s a column, so no more often than that.
 void TrendWindow::updateTimer()
 {
-    m_pacing.setColumnMs(kSpansMs[m_span] / canvasWidth());
-    m_timer.setInterval(m_pacing.intervalMs());
+    m_pacing.setColumnMs(columnMs());
     if (isVisible() && !isMinimized())
-        m_timer.start();
+        scheduleTick();
 }
 
 void TrendWindow::showEvent(QShowEvent *event)

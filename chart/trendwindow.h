@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+#include <qwt_scale_div.h>
+
 #include "chart/redrawpacing.h"
 #include "chart/trendhistory.h"
 
@@ -29,6 +31,7 @@ class AlarmSpans;
 
 namespace dvs {
 
+class ScrollCanvas;
 class TraceCurve;
 
 class TrendWindow : public QWidget
@@ -66,9 +69,20 @@ public:
     bool isZoomed() const { return m_zoomed; }
 
     // One redraw now, whatever the timer says: the curves from the history
-    // and every plot replotted.
+    // and every plot replotted whole.
     void redraw();
+    // The live view moved on to the newest whole pixel column: the pictures
+    // shifted and their new columns drawn, or redrawn whole when anything
+    // but the time changed. False when there was no new column.
+    bool advance();
+    // Pictures shown: whole redraws and moves alike.
     qint64 redrawCount() const { return m_redraws; }
+    qint64 wholeRedrawCount() const { return m_wholeRedraws; }
+    // Plots drawn whole, in whole redraws and beside the plots that moved.
+    qint64 plotsDrawnWhole() const { return m_plotsDrawnWhole; }
+    // The time of a pixel column of the live view at its span: a whole
+    // number of milliseconds, so that the view moves in whole pixels.
+    qint64 columnMs() const;
     // The four plots as they are on the screen, as a PNG file, written whole
     // or not at all; on failure the reason goes to *error.
     bool saveImage(const QString &path, QString *error = nullptr);
@@ -93,6 +107,12 @@ private:
     QWidget *buildToolbar();
     void buildPlot(int index, QWidget *host);
     void updateTimer();
+    void scheduleTick();
+    int liveColumns() const;
+    void prepare(int columns);
+    void holdValueScales();
+    bool moveOn();
+    void rememberPicture();
     void alignCanvases();
     void followUtcOffset(int seconds);
     int canvasWidth() const;
@@ -104,6 +124,7 @@ private:
     QWidget *m_plotArea = nullptr;
     std::array<QwtPlot *, kPlotCount> m_plots {};
     std::array<QwtPlotZoomer *, kPlotCount> m_zoomers {};
+    std::array<ScrollCanvas *, kPlotCount> m_canvases {};
     std::array<TraceCurve *, dvs::kStatusFieldCount> m_curves {};
     EnvelopeSeries m_series;
     QTimer m_timer;
@@ -113,6 +134,26 @@ private:
     bool m_zoomed = false;
     qint64 m_viewFrom = 0, m_viewTo = 0;
     qint64 m_redraws = 0;
+    qint64 m_wholeRedraws = 0;
+    qint64 m_plotsDrawnWhole = 0;
+    qint64 m_lastTick = 0;
+    // What the pictures on the canvases show: a live view is moved on from it
+    // while nothing but its time changes.
+    struct Picture {
+        bool live = false;
+        qint64 viewTo = 0;
+        int columns = 0;
+        qint64 columnMs = 0;
+        qint64 lastTime = 0;
+        qint64 gaps = 0;
+        int utcOffset = 0;
+        std::array<QwtScaleDiv, kPlotCount> values;
+        std::array<double, kPlotCount> timeStep {};
+        std::array<QRect, kPlotCount> canvas;
+    };
+    Picture m_shown;
+    int m_drawnColumns = 0;
+    qint64 m_drawnColumnMs = 0;
     int m_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;

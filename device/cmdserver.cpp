@@ -40,6 +40,7 @@ void CmdServer::adopt(dvs::Transport *transport)
     }
     serialPort = transport;
     serialPort->setParent(this);
+    serialPort->setReadInterval(m_readIntervalMs);
     connect(serialPort->device(), &QIODevice::readyRead, this, &CmdServer::sltReadData);
     connect(serialPort, &dvs::Transport::lost, this, &CmdServer::sig_portLost);
 }
@@ -82,6 +83,12 @@ void CmdServer::discardInput()
 {
     serialPort->discardInput();
     recvBuffer.clear();
+}
+
+void CmdServer::setReadInterval(int intervalMs)
+{
+    m_readIntervalMs = intervalMs;
+    serialPort->setReadInterval(intervalMs);
 }
 
 bool CmdServer::waitForWritten(int msecs) { return serialPort->waitForWritten(msecs); }

@@ -49,6 +49,9 @@ public:
     // Waits until the commands written so far have left for the device;
     // false when the port is closed or the write failed or timed out.
     bool waitForWritten(int msecs);
+    // While the module floods the line, read it at most once this interval
+    // (0: at every notification), on this transport and every later one.
+    void setReadInterval(int intervalMs);
     // Bytes received and not yet handed out as a frame or dropped.
     int pendingBytes() const { return recvBuffer.buffered(); }
     // Every status and parameter frame of sig_sendResponse, decoded once.
@@ -100,4 +103,5 @@ private:
     // the next openPort(), as an open port stays on its device.
     bool m_transportStale = false;
     bool m_transportFixed = false;
+    int m_readIntervalMs = 0;
 };

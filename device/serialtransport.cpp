@@ -50,7 +50,10 @@ void SerialTransport::setPortName(const QString &name)
 bool SerialTransport::open()
 {
     m_barrenErrors = 0;
-    return m_port->open(QIODevice::ReadWrite);
+    if (!m_port->open(QIODevice::ReadWrite))
+        return false;
+    paceReads();
+    return true;
 }
 
 void SerialTransport::close() { m_port->close(); }

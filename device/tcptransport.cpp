@@ -46,6 +46,7 @@ bool TcpTransport::open()
         // Frames are small and a command waits for its answer: no batching.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connected = true;
+        paceReads();
         return true;
     }
     switch (m_socket->error()) {

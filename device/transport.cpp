@@ -1,5 +1,7 @@
 #include "device/transport.h"
 
+#include "device/readpacer.h"
+
 namespace dvs {
 
 void Transport::discardInput()
@@ -16,6 +18,26 @@ bool Transport::waitForWritten(int msecs)
             return false;
     }
     return d->isOpen();
+}
+
+void Transport::setReadInterval(int intervalMs)
+{
+    m_readIntervalMs = intervalMs;
+    if (m_pacer && m_pacer->intervalMs() != intervalMs) {
+        delete m_pacer;
+        m_pacer = nullptr;
+    }
+    if (isOpen())
+        paceReads();
+}
+
+void Transport::paceReads()
+{
+    if (m_readIntervalMs <= 0)
+        return;
+    if (!m_pacer)
+        m_pacer = new ReadPacer(m_readIntervalMs, this);
+    m_pacer->watch(device());
 }
 
 } // namespace dvs

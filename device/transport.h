@@ -13,6 +13,8 @@
 
 namespace dvs {
 
+class ReadPacer;
+
 class Transport : public QObject
 {
     Q_OBJECT
@@ -34,11 +36,26 @@ public:
     virtual void discardInput();
     // Waits until what was written has left; false when closed, failed or timed out.
     virtual bool waitForWritten(int msecs);
+    // While bytes keep coming, the line is read at most once this interval
+    // (dvs::ReadPacer); 0, the default, reads each notification at once.
+    // Applies from the next open() on, and at once to an open device.
+    void setReadInterval(int intervalMs);
+    int readInterval() const { return m_readIntervalMs; }
+    const ReadPacer *readPacer() const { return m_pacer; }
 
 signals:
     // The far end went away; the transport has already closed the device.
     // Once per loss, with the reason in the operator's words.
     void lost(const QString &reason);
+
+protected:
+    // Called by a transport whose device has just opened: its read
+    // notifier is new.
+    void paceReads();
+
+private:
+    int m_readIntervalMs = 0;
+    ReadPacer *m_pacer = nullptr;
 };
 
 } // namespace dvs

@@ -9,9 +9,12 @@
 #              (tools/package-check.sh, tools/windows-check.sh)
 #     fuzz     the clang fuzz target (tools/fuzz.sh)
 #     shots    the screenshot scripts (tools/screenshot-*.sh)
-#     bench    the Google Benchmark programs in bench/, tools/bench-ctl.sh and tools/bench-capture.sh
+#     bench    the Google Benchmark programs in bench/, tools/bench-ctl.sh and
+#              tools/bench-capture.sh, and cutecom, the serial terminal the
+#              panel's start-up is timed beside
 #     browser  the fleet page in headless Chromium through Selenium
 #              (tools/test-browser.sh, bench/fleet-page/)
+#     prometheus  Prometheus, promtool and amtool for tools/test-prometheus.sh
 set -euo pipefail
 
 PACKAGES=(
@@ -44,8 +47,9 @@ declare -A GROUP_PACKAGES=(
   [release]="dpkg-dev fakeroot file lintian desktop-file-utils appstream nsis"
   [fuzz]="clang libclang-rt-14-dev"
   [shots]="imagemagick"
-  [bench]="libbenchmark-dev hyperfine time"
+  [bench]="libbenchmark-dev hyperfine time cutecom bc curl"
   [browser]="chromium chromium-driver python3-selenium python3-paho-mqtt"
+  [prometheus]="prometheus prometheus-alertmanager curl"
 )
 for group in "$@"; do
   if [ -z "${GROUP_PACKAGES[$group]+set}" ]; then

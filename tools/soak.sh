@@ -10,7 +10,10 @@
 # when a frame is lost (one frame in flight when the module stops is
 # allowed), the window does not end on the last frame, or a program fails;
 # CPU and memory beyond their targets (5 %, 1 MB growth) are reported, not
-# failed, since they depend on the machine's load.
+# failed, since they depend on the machine's load. With the chart open it
+# prints the chart's pictures a second, as the chart counts them.
+# Then tools/key-latency.sh times a key to the wire, idle and under the flood
+# (DVS_SOAK_KEYS=0 leaves it out; DVS_KEY_PANEL names another build's panel).
 source "$(dirname "$0")/lib.sh"
 
 seconds=${1:-60}
@@ -22,7 +25,8 @@ build=$DVS_BUILD_DIR
 # open ("--chart=SPAN" at a span: 0 for 1 min to 3 for 8 h), "--record=FILE" records to FILE (its row count is printed),
 # "--limit-all" puts all four limits on every reading, "--limit-median" a hi
 # limit at each reading's median (every alarm chatters; the journal's size is
-# printed), "--chatter-limit=N" the alarms' chatter limit (0: none chatters).
+# printed), "--chatter-limit=N" the alarms' chatter limit (0: none chatters),
+# "--fill" fills the chart's span with line-rate frames first.
 read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500
 cpu_target=5
@@ -82,6 +86,7 @@ soak() {
   printf '%-8s %ss: sent %s, shown %s; cpu %s %% of one core; rss %s kB -> %s kB (%+d kB); log painted %s times\n' \
     "$form" "$seconds" "$sent" "$shown" "$cpu" "$rss_start" "$rss_end" $((rss_end - rss_start)) "$paints"
   sed -n 's/^recorded/  recorded/p; s/^journal/  journal/p' "$work/driver.out"
+  sed -n 's/^chart:/  chart:/p' "$work/driver.out"
   awk -v c="$cpu" -v t="$cpu_target" 'BEGIN { exit !(c > t) }' && echo "  cpu above its target of $cpu_target %"
   [ $((rss_end - rss_start)) -ge $rss_growth_target_kb ] && echo "  memory grew by 1 MB or more"
   if [ "$last" != yes ]; then
@@ -100,4 +105,7 @@ failed=0
 for form in "${forms[@]}"; do
   soak "$form" || failed=1
 done
+if [ "${DVS_SOAK_KEYS:-1}" != 0 ]; then
+  bash tools/key-latency.sh "${DVS_KEY_PRESSES:-20}" || failed=1
+fi
 exit $failed

@@ -4,6 +4,7 @@
 // port is lost) or at a hard limit, and prints what it measured:
 //   shown N status frames; cpu P % of one core over S s; rss A kB at start, B kB at end
 //   painted the log P times; the window ends on the last frame: yes|no
+//   chart: N pictures in S s, R a second, W of 4N plots drawn whole   (with --chart)
 // Frames are counted where the readings stream's consumer in the window
 // writes its debug line, once per decoded frame. At the end the log must show
 // the bytes of the last frame the link handed out, and a label must show
@@ -21,9 +22,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <type_traits>
 #include <vector>
 
-#include "console/wakeuppacer.h"
 #include "bench/soak-driver/processmeter.h"
 #include "device/cmdserver.h"
 #include "device/readingtable.h"
@@ -91,6 +93,30 @@ bool showsLast(QWidget *window, const QByteArray &frame, const dvs::StatusReadin
     return true;
 }
 
+// The plots drawn whole among the chart's pictures, where the chart counts
+// them; else each picture is four plots drawn whole.
+template<typename Chart, typename = void> struct WholePlots {
+    static qint64 of(const Chart *chart) { return chart->redrawCount() * Chart::kPlotCount; }
+};
+template<typename Chart>
+struct WholePlots<Chart, std::void_t<decltype(std::declval<const Chart &>().plotsDrawnWhole())>> {
+    static qint64 of(const Chart *chart) { return chart->plotsDrawnWhole(); }
+};
+
+// The chart's span full of line-rate frames up to now, as after hours of a flood.
+void fillHistory(dvs::TrendHistory *history, qint64 spanMs)
+{
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> noise(-1, 1);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    dvs::StatusReadings values {};
+    for (qint64 i = 0, frames = spanMs * 217 / 1000; i < frames; ++i) {
+        for (size_t r = 0; r < values.size(); ++r)
+            values[r] = 20 + 3 * double(r) + noise(random);
+        history->append(now - spanMs + i * 1000 / 217, values);
+    }
+}
+
 int fail(const char *why)
 {
     std::fprintf(stderr, "soak-driver: %s\n", why);
@@ -106,7 +132,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Options beside the two numbers: --chart opens the trend chart (at its
     // 10 min span; --chart=SPAN at the span of that index, 0 for 1 min to 3
-    // for 8 h), --record=FILE records to FILE and --limit-all judges every
+    // for 8 h), --fill fills the chart's span with line-rate frames before
+    // the flood, --record=FILE records to FILE and --limit-all judges every
     // reading against all four limits (far outside what the module sends, so
     // that no alarm is raised), for the whole soak.
     QStringList args = app.arguments();
@@ -128,6 +155,7 @@ int main(int argc, char *argv[])
         if (args.at(i).startsWith(QLatin1String("--chatter-limit=")))
             chatterLimit = args.takeAt(i).mid(16).toInt();
     }
+    const bool fill = args.removeAll(QStringLiteral("--fill")) > 0;
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
         if (args.at(i).startsWith(QLatin1String("--record=")))
@@ -136,12 +164,11 @@ int main(int argc, char *argv[])
     const int limitSeconds = args.value(1, QStringLiteral("90")).toInt();
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
-        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--record=FILE] [--limit-all] "
-                    "[--limit-median] [--chatter-limit=N]");
+        return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--fill] [--record=FILE] "
+                    "[--limit-all] [--limit-median] [--chatter-limit=N]");
     dvs::showFrameLines(); // the frames are counted by their lines
     passOn = qInstallMessageHandler(countStatusFrames);
 
-    dvs::WakeupPacer pacer; // as the panel program
     dvs::Session session;
     if (limitAll) {
         dvs::AlarmLimits limits {};
@@ -194,10 +221,17 @@ int main(int argc, char *argv[])
         [&lastReadings](const dvs::StatusSample &sample) { lastReadings = sample.values; });
     PaintCounter logPaints;
     child<QTextEdit>(&window, "textEdit")->viewport()->installEventFilter(&logPaints);
+    dvs::TrendWindow *chart = nullptr;
     if (openChart) {
+        if (fill)
+            fillHistory(session.history(), dvs::TrendWindow::kSpansMs[chartSpan >= 0 ? chartSpan : 1]);
         QTest::mouseClick(child<QPushButton>(&window, "trendButton"), Qt::LeftButton);
+        chart = child<dvs::TrendWindow>(&window, "trendWindow");
+        // The size it opens at on a desktop: placed beside the panel on the
+        // small offscreen screen it would be a quarter of that.
+        chart->resize(1000, 760);
         if (chartSpan >= 0)
-            child<dvs::TrendWindow>(&window, "trendWindow")->setSpan(chartSpan);
+            chart->setSpan(chartSpan);
     }
     if (!recordPath.isEmpty())
         QTest::mouseClick(child<QPushButton>(&window, "recordButton"), Qt::LeftButton);
@@ -207,6 +241,7 @@ int main(int argc, char *argv[])
     // Measured from the first frame on the screen, so that the one-time costs
     // of the first paint (font and glyph caches) count as start, not growth.
     ProcessSample start, floodEnd;
+    qint64 picturesAtStart = 0, picturesAtEnd = 0, wholeAtStart = 0, wholeAtEnd = 0;
     QTimer firstFrameWatch;
     firstFrameWatch.setInterval(1);
     QObject::connect(&firstFrameWatch, &QTimer::timeout, [&] {
@@ -214,6 +249,10 @@ int main(int argc, char *argv[])
             return;
         firstFrameWatch.stop();
         start = ProcessSample::now();
+        if (chart) {
+            picturesAtStart = chart->redrawCount();
+            wholeAtStart = WholePlots<dvs::TrendWindow>::of(chart);
+        }
     });
     firstFrameWatch.start();
 
@@ -223,6 +262,10 @@ int main(int argc, char *argv[])
         if (open)
             return;
         floodEnd = ProcessSample::now();
+        if (chart) {
+            picturesAtEnd = chart->redrawCount();
+            wholeAtEnd = WholePlots<dvs::TrendWindow>::of(chart);
+        }
         QTimer::singleShot(drainMs, &app, &QCoreApplication::quit);
     });
     QTimer::singleShot(limitSeconds * 1000, &app, [&] {
@@ -251,5 +294,11 @@ int main(int argc, char *argv[])
     }
     std::printf("painted the log %lld times; the window ends on the last frame: %s\n", logPaints.paints(),
         showsLast(&window, lastFrame, lastReadings) ? "yes" : "no");
+    if (chart) {
+        const double seconds = floodEnd.secondsSince(start);
+        const qint64 pictures = picturesAtEnd - picturesAtStart;
+        std::printf("chart: %lld pictures in %.1f s, %.2f a second, %lld of %lld plots drawn whole\n", pictures,
+            seconds, double(pictures) / seconds, wholeAtEnd - wholeAtStart, 4 * pictures);
+    }
     return 0;
 }

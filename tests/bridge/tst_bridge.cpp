@@ -19,11 +19,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -192,6 +196,59 @@ private:
     QString m_log;
 };
 
+// A loopback port nobody listens on now.
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// The page of a bridge's --metrics, or empty.
+QByteArray scrape(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write("GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n");
+    QByteArray answer;
+    while (socket.state() != QAbstractSocket::UnconnectedState && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 200 ") ? answer.mid(answer.indexOf("\r\n\r\n") + 4) : QByteArray();
+}
+
+// A series' value on a page ("dvs_x_total{site=...,type=\"status\"}" up to
+// the labels' end given as `tail`), or -1.
+double seriesValue(const QByteArray &page, const QByteArray &name, const QByteArray &tail)
+{
+    for (const QByteArray &line : page.split('\n')) {
+        if (line.startsWith(name + '{') && line.contains(tail + ' '))
+            return line.mid(line.lastIndexOf(' ') + 1).toDouble();
+    }
+    return -1;
+}
+
+int openFiles(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestBridge : public QObject
@@ -212,6 +269,7 @@ private slots:
     void brokerRestartLosesNoReading();
     void overflowDropsOldestAndSaysSo();
     void deniedPublishIsLoggedAsRefused();
+    void hostileScrapersLoseNoReading();
     void refusedConnections_data();
     void refusedConnections();
     void clientCertificate_data();
@@ -786,6 +844,103 @@ void TestBridge::deniedPublishIsLoggedAsRefused()
     QCOMPARE(bridge.output().count(QLatin1String("the broker refused a message on dvs/plant/m9/readings")), 1);
 }
 
+// While the module floods frames at the line's rate, its bridge's metrics
+// port takes a thousand connections: idle ones, ones that send garbage, ones
+// that ask for the page and never read it. Every readings message still
+// arrives, in order, covering every frame the bridge read; the bridge's
+// memory stays within a few MiB, and it answers a scrape afterwards.
+void TestBridge::hostileScrapersLoseNoReading()
+{
+    rlimit files {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    auto sim = std::make_unique<SimProcess>(QStringList {QStringLiteral("--flood"), QStringLiteral("--quiet")});
+    QVERIFY(!sim->device().isEmpty());
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(viewer.waitConnected());
+    const quint16 port = freePort();
+    // Under AddressSanitizer freed memory waits in a quarantine of up to
+    // 256 MiB: without it the bridge's resident size is its own again.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        qputenv("ASAN_OPTIONS", asan + ":quarantine_size_mb=0");
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), sim->device(),
+        {QStringLiteral("--listen"), QStringLiteral("--metrics"), QString::number(port)});
+    if (!asan.isEmpty())
+        qputenv("ASAN_OPTIONS", asan);
+    const QString readings = topic("m11", "readings");
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.on(readings).size() >= 3, 30000);
+    QVERIFY(!scrape(port).isEmpty());
+    const qint64 pid = bridge.process().processId();
+    const qint64 before = residentKiB(pid);
+    const int filesBefore = openFiles(pid);
+    int peakFiles = filesBefore;
+
+    constexpr int kCrowd = 1000;
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    QByteArray garbage(64 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) ^ (i >> 3));
+    for (int i = 0; i < kCrowd; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *s = socket.get();
+        if (i % 3 == 1) {
+            QObject::connect(s, &QTcpSocket::connected, s, [s, &garbage] { s->write(garbage); });
+        } else if (i % 3 == 2) {
+            s->setReadBufferSize(1); // takes the answer's first byte, and no more
+            QObject::connect(
+                s, &QTcpSocket::connected, s, [s] { s->write("GET /metrics HTTP/1.1\r\nHost: test\r\n\r\n"); });
+        }
+        // A few dozen at a time in the listen queue: a burst beyond it
+        // would wait out SYN retries of a minute and more.
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(crowd.cbegin(), crowd.cend(),
+                                     [](const auto &c) {
+                                         return c->state() == QAbstractSocket::ConnectingState ||
+                                             c->state() == QAbstractSocket::HostLookupState;
+                                     }) < 32,
+            30000);
+        s->connectToHost(QHostAddress::LocalHost, port);
+        crowd.push_back(std::move(socket));
+        peakFiles = std::max(peakFiles, openFiles(pid));
+    }
+    const int during = viewer.on(readings).size();
+    const auto closed = [&] {
+        return std::count_if(crowd.cbegin(), crowd.cend(),
+            [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    };
+    // Those that never read never see their end; the bridge's side of them
+    // is gone within its time limit.
+    QTRY_VERIFY_WITH_TIMEOUT(closed() >= kCrowd - kCrowd / 3, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(openFiles(pid) <= filesBefore, 60000);
+    QVERIFY2(peakFiles <= filesBefore + 40,
+        qPrintable(QStringLiteral("%1 files open at most, %2 before").arg(peakFiles).arg(filesBefore)));
+    QVERIFY2(viewer.on(readings).size() > during, "readings went on while the crowd was there");
+    const qint64 after = residentKiB(pid);
+    QVERIFY2(after - before < 16 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(before).arg(after)));
+    crowd.clear();
+
+    // The module goes: the bridge publishes the frames it still held, and
+    // every frame it read is in a message.
+    sim.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.last(topic("m11", "status")), QByteArray("module-lost"), 30000);
+    const QByteArray page = scrape(port);
+    const double read = seriesValue(page, "dvs_bridge_frames_read_total", "type=\"status\"}");
+    QVERIFY2(read > 1000, page.left(300).constData());
+    const auto covered = [&] {
+        qint64 frames = 0;
+        for (const auto &m : viewer.on(readings))
+            frames += json(m.payload).value("frames").toInt();
+        return frames;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(covered(), qint64(read), 30000);
+    qint64 sequence = 0;
+    for (const auto &m : viewer.on(readings))
+        QCOMPARE(json(m.payload).value("sequence").toInt(), ++sequence);
+    QCOMPARE(seriesValue(page, "dvs_module_online", "module=\"m11\"}"), 0.0);
+}
+
 void TestBridge::refusedConnections_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -929,10 +1084,12 @@ void TestBridge::chatteringAlarmsKeepReadingsFlowing()
     QVERIFY(module.isOpen());
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(viewer.waitConnected());
-    // A small queue, so that transitions are dropped while the broker is connected.
+    // A small queue, so that transitions are dropped while the broker is
+    // connected; every change told, not summed up as chatter, so that they flood.
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m15"), module.devicePath(),
         {QStringLiteral("--listen"), QStringLiteral("--rate"), QStringLiteral("0.5"), QStringLiteral("--queue"),
-            QStringLiteral("40"), QStringLiteral("--limits"), limits, QStringLiteral("--journal"), journal});
+            QStringLiteral("40"), QStringLiteral("--chatter-limit"), QStringLiteral("0"), QStringLiteral("--limits"),
+            limits, QStringLiteral("--journal"), journal});
     QCOMPARE(module.readExactly(dvs::kCommandFrameLength, 20000), dvs::commandFrame(dvs::kParameterQuery));
     // The flood starts once the bridge is connected (meta is published then).
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.on(topic("m15", "meta")).isEmpty(), 20000);

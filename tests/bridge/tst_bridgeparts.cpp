@@ -181,7 +181,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     const QString ca = dir.filePath(QStringLiteral("ca.crt"));
     QFile(ca).open(QIODevice::WriteOnly);
     f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=" + ca.toUtf8() +
-        "\ninterval=0.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n");
+        "\ninterval=0.5\nmetrics=9464\n[ttyUSB1]\nmodule=m11\ncommands=false\nmetrics=0.0.0.0:9465\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -196,6 +196,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QVERIFY(o.commands);
     QCOMPARE(o.caFile, ca);
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
+    QCOMPARE(o.metrics, QStringLiteral("9464"));
 
     // The port's own section.
     dvs::BridgeOptions own;
@@ -203,6 +204,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(own.module, QStringLiteral("m11"));
     QVERIFY(!own.commands);
     QCOMPARE(own.site, QStringLiteral("plant1"));
+    QCOMPARE(own.metrics, QStringLiteral("0.0.0.0:9465"));
     // A port named by its adapter (serial/by-id/...) finds the section of its last part.
     QVERIFY(f.open(QIODevice::Append));
     f.write("[usb-FTDI_A12345-if00-port0]\nmodule=m12\n");
@@ -224,6 +226,7 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--rate", "0"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--interval", "nan"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--metrics", "host.example:9464"}, &o), 64);
     // What waits is held in memory: bounded.
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000000"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000"}, &o), -1);

@@ -21,8 +21,9 @@ void TestRedrawPacing::interval_data()
     QTest::addColumn<int>("intervalMs");
     const qint64 ms = 1'000'000;
     // A 680-pixel canvas: a minute is 88 ms a column, ten minutes 882 ms, 8 h 42 s.
-    QTest::newRow("1 min, nothing measured yet") << qint64(88) << QList<qint64> {} << 100;
-    QTest::newRow("1 min, cheap redraws") << qint64(88) << QList<qint64> {1 * ms, 1 * ms} << 100;
+    QTest::newRow("1 min, nothing measured yet") << qint64(88) << QList<qint64> {} << 88;
+    QTest::newRow("1 min, cheap redraws") << qint64(88) << QList<qint64> {1 * ms, 1 * ms} << 88;
+    QTest::newRow("narrow columns, cheap redraws") << qint64(20) << QList<qint64> {1 * ms} << 40;
     QTest::newRow("1 min, 14.5 ms redraws") << qint64(88) << QList<qint64> {14'500'000, 14'500'000} << 435;
     QTest::newRow("10 min, 14.5 ms redraws") << qint64(882) << QList<qint64> {14'500'000} << 882;
     QTest::newRow("1 min, very slow redraws") << qint64(88) << QList<qint64> {500 * ms} << 2000;
@@ -51,7 +52,7 @@ void TestRedrawPacing::oneSlowRedrawDoesNotStallTheChart()
     QCOMPARE(pacing.intervalMs(), (3 * 2 + 100) * 30 / 4);
     for (int i = 0; i < 20; ++i)
         pacing.redrawTook(2'000'000);
-    QCOMPARE(pacing.intervalMs(), 100);
+    QCOMPARE(pacing.intervalMs(), 88);
 }
 
 QTEST_APPLESS_MAIN(TestRedrawPacing)

@@ -22,6 +22,10 @@
 #include "tests/support/filesizelimit.h"
 
 #include <optional>
+#include <random>
+
+#include "alarms/alarmengine.h"
+#include "alarms/alarmspans.h"
 
 using dvs::StatusField;
 
@@ -58,6 +62,18 @@ using dvs::testing::statusFrame;
 // before a precise timer of this length.
 const int kMinuteSpanRedrawBoundMs = 700;
 
+// The live view is a whole number of pixel columns of whole milliseconds:
+// its span differs from the one chosen by less than a column.
+bool spanWithinAColumn(const dvs::TrendWindow *window, qint64 shownMs, int span)
+{
+    const qint64 off = qAbs(shownMs - dvs::TrendWindow::kSpansMs[span]);
+    if (off < window->columnMs())
+        return true;
+    qWarning("span %lld ms shown for %lld ms, columns of %lld ms", shownMs, dvs::TrendWindow::kSpansMs[span],
+        window->columnMs());
+    return false;
+}
+
 } // namespace
 
 class TestTrendWindow : public QObject
@@ -75,6 +91,8 @@ private slots:
     void gapsAndTheTimeBeforeTheFirstFrameStayEmpty();
     void canvasesShareTheirEdges_data();
     void canvasesShareTheirEdges();
+    void movedPictureEqualsAWholeRedraw_data();
+    void movedPictureEqualsAWholeRedraw();
 };
 
 void TestTrendWindow::knownSeriesDrawsWhereItShould()
@@ -112,7 +130,7 @@ void TestTrendWindow::knownSeriesDrawsWhereItShould()
     // The time axis ends at now and reaches ten minutes back.
     const QwtScaleDiv &x = plot->axisScaleDiv(QwtPlot::xBottom);
     QVERIFY(qAbs(x.upperBound() - QDateTime::currentMSecsSinceEpoch()) < 5000);
-    QCOMPARE(qint64(x.upperBound() - x.lowerBound()), dvs::TrendWindow::kSpansMs[1]);
+    QVERIFY(spanWithinAColumn(&window, qint64(x.upperBound() - x.lowerBound()), 1));
 }
 
 void TestTrendWindow::spanPauseAndZoom()
@@ -133,7 +151,7 @@ void TestTrendWindow::spanPauseAndZoom()
     };
     window.setSpan(2);
     for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
-        QCOMPARE(spanOf(p), dvs::TrendWindow::kSpansMs[2]);
+        QVERIFY(spanWithinAColumn(&window, spanOf(p), 2));
 
     // Paused: no redraw however long; the history goes on. Shown at the
     // 1-minute span, where a running chart redraws at least every 0.6 s.
@@ -161,7 +179,7 @@ void TestTrendWindow::spanPauseAndZoom()
         QCOMPARE(spanOf(p), qint64(60'000));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("resetZoomButton")), Qt::LeftButton);
     QVERIFY(!window.isZoomed());
-    QCOMPARE(spanOf(0), dvs::TrendWindow::kSpansMs[2]);
+    QVERIFY(spanWithinAColumn(&window, spanOf(0), 2));
 }
 
 void TestTrendWindow::legendShowsAndHidesACurve()
@@ -394,4 +412,111 @@ void TestTrendWindow::canvasesShareTheirEdges()
 }
 
 QTEST_MAIN(TestTrendWindow)
+// A live chart moves its pictures on and draws only the new columns; after
+// several moves each canvas must show what a whole redraw of the same view
+// draws, pixel for pixel: curves of noisy readings, a lone frame's dot, the
+// value grid's dots and the limits drawn over the picture.
+namespace {
+// A moved picture equals a whole redraw pixel for pixel, but for the newest
+// column (the frame, and a pixel right of it): at the longer spans a bucket
+// of the history that began in it takes frames until it closes, after the
+// move drew it (the next move draws that column again).
+const int kSeamColumns = 3;
+const int kSeamPixels = 8;
+} // namespace
+
+void TestTrendWindow::movedPictureEqualsAWholeRedraw_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<bool>("arriving"); // frames come as the view moves, else they are there before
+    QTest::newRow("1 min, frames there") << 0 << false;
+    QTest::newRow("1 min, frames arriving") << 0 << true;
+    QTest::newRow("10 min, frames arriving") << 1 << true;
+}
+
+void TestTrendWindow::movedPictureEqualsAWholeRedraw()
+{
+    QFETCH(int, span);
+    QFETCH(bool, arriving);
+    dvs::TrendHistory history;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> noise(-8, 8);
+    qint64 frames = 0;
+    auto append = [&](qint64 t) {
+        dvs::StatusReadings values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = 50 + double(i) + noise(random);
+        // Now and then one frame far out, alone in its column.
+        if (++frames % 997 == 0)
+            values[0] = 95;
+        history.append(t, values);
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 spanMs = dvs::TrendWindow::kSpansMs[span];
+    for (qint64 t = now - 2 * spanMs; t < (arriving ? now : now + 120'000); t += spanMs / 6000)
+        append(t);
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] { append(QDateTime::currentMSecsSinceEpoch()); });
+    if (arriving)
+        feed.start(5);
+
+    dvs::AlarmEngine engine;
+    dvs::AlarmLimits limits {};
+    limits[size_t(StatusField::LaserCurrent)].hi = 60;
+    limits[size_t(StatusField::LaserTemperature)].lo = 45;
+    engine.setLimits(limits);
+    dvs::AlarmSpans spans;
+    dvs::TrendWindow window(&history);
+    window.setAlarms(&engine, &spans);
+    window.setSpan(span);
+    // Tall enough that no value axis's title wraps: the four time axes are
+    // then equally wide, and every plot moves.
+    window.resize(1000, 1000);
+    window.showAndRaise();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Three moves in a row with no whole redraw among them (the first
+    // pictures are whole, and so is one after the layout settles).
+    qint64 moves = 0, redraws = window.redrawCount(), whole = window.wholeRedrawCount();
+    auto movedThrice = [&] {
+        if (window.redrawCount() != redraws) {
+            moves = window.wholeRedrawCount() == whole ? moves + window.redrawCount() - redraws : 0;
+            redraws = window.redrawCount();
+            whole = window.wholeRedrawCount();
+        }
+        return moves >= 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(movedThrice(), 60'000);
+    feed.stop();
+
+    std::array<QImage, dvs::TrendWindow::kPlotCount> moved;
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p)
+        moved[size_t(p)] = window.plot(p)->canvas()->grab().toImage();
+    window.redraw();
+    for (int p = 0; p < dvs::TrendWindow::kPlotCount; ++p) {
+        const QImage redrawn = window.plot(p)->canvas()->grab().toImage();
+        QCOMPARE(redrawn.size(), moved[size_t(p)].size());
+        const int seams = redrawn.width() - kSeamColumns;
+        int differ = 0;
+        QPoint farthest(redrawn.width(), 0);
+        for (int y = 0; y < redrawn.height(); ++y) {
+            for (int x = 0; x < redrawn.width(); ++x) {
+                if (redrawn.pixel(x, y) != moved[size_t(p)].pixel(x, y)) {
+                    ++differ;
+                    if (x < farthest.x())
+                        farthest = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(differ <= kSeamPixels && farthest.x() >= seams,
+            qPrintable(QStringLiteral("plot %1: %2 pixels differ, the leftmost at (%3, %4) of %5 x %6")
+                           .arg(p)
+                           .arg(differ)
+                           .arg(farthest.x())
+                           .arg(farthest.y())
+                           .arg(redrawn.width())
+                           .arg(redrawn.height())));
+    }
+}
+
 #include "tst_trendwindow.moc"

@@ -9,6 +9,8 @@
 
 #include "device/cmdserver.h"
 #include "device/memorytransport.h"
+#include "device/readpacer.h"
+#include "device/transport.h"
 #include "tests/support/ptymodule.h"
 #include "tests/support/secondreader.h"
 
@@ -399,6 +401,45 @@ private slots:
         const int before = link.frames.count();
         QVERIFY(link.deliver({kStatusFrame}));
         QCOMPARE(link.frames.count(), before + 1);
+    }
+
+    // A paced line is read at most once an interval while bytes keep coming:
+    // frames that arrive during the pause wait in the device and are read in
+    // one go, while a command is written at once. The interval is long, so
+    // that a loaded machine's scheduling cannot make the frames straddle it.
+    void pacedLineIsReadInPassesAndWritesAtOnce()
+    {
+        Link link;
+        link.server.setReadInterval(2000);
+        QVERIFY(link.open());
+        QSignalSpy reads(&link.server, &CmdServer::sig_bytesReceived);
+        link.module.writeNow(kStatusFrame);
+        QTRY_COMPARE(link.frames.count(), 1);
+        // The pause began with those bytes: these wait for its end.
+        for (int i = 0; i < 4; ++i)
+            link.module.writeNow(kStatusFrame);
+        link.server.requestStatus();
+        QCOMPARE(link.module.readExactly(int(dvs::commandFrame(dvs::kStatusQuery, 0).size())),
+            dvs::commandFrame(dvs::kStatusQuery, 0));
+        QCOMPARE(link.frames.count(), 1); // the command went out while the frames waited
+        QTRY_COMPARE_WITH_TIMEOUT(link.frames.count(), 5, 10'000);
+        QCOMPARE(reads.count(), 2);
+        QVERIFY(link.server.transport()->readPacer()->heldBack() >= 1);
+    }
+
+    // Bytes after a quiet interval are read at once, and a device that goes
+    // away during a pause is still noticed, once.
+    void pacedLineNoticesALostDevice()
+    {
+        Link link;
+        link.server.setReadInterval(200);
+        QVERIFY(link.open());
+        link.module.writeNow(kStatusFrame);
+        QTRY_COMPARE(link.frames.count(), 1);
+        link.module.closeMaster();
+        QVERIFY(link.lost.wait(5000));
+        QVERIFY(!link.server.isPortOpen());
+        QCOMPARE(link.lost.count(), 1);
     }
 
     // Modem-line calls fail on a pseudo-terminal; that is no lost device.
