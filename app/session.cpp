@@ -6,6 +6,7 @@
 #include "alarms/limitsfile.h"
 
 #include "chart/trendhistory.h"
+#include "client/moduleclient.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
 #include "record/capturewriter.h"
@@ -13,9 +14,21 @@
 
 namespace dvs {
 
+namespace {
+
+ClientPolicy panelPolicy()
+{
+    ClientPolicy p;
+    p.reopen = ClientPolicy::Reopen::WhenPresent;
+    p.reopenIntervalMs = 500; // well inside the 2 s in which a replugged device should be back in use
+    return p;
+}
+
+} // namespace
+
 Session::Session(QObject *parent)
     : QObject(parent)
-    , m_link(new CmdServer(this))
+    , m_client(new ModuleClient(panelPolicy(), this))
     , m_history(new TrendHistory(this))
     , m_recorder(new CsvRecorder(this))
     , m_alarms(new AlarmEngine(this))
@@ -27,10 +40,14 @@ Session::Session(QObject *parent)
     // Under a flood the line is read in passes at most 20 ms apart instead
     // of a wake-up per frame (4.6 ms at the line's rate): a frame still shows
     // within 20 ms, and the operator's keys and clicks are not paced at all.
-    m_link->setReadInterval(kLineReadIntervalMs);
+    link()->setReadInterval(kLineReadIntervalMs);
     // The history is collected from the start, whether the chart is open or not.
     connect(readings(), &ReadingStream::statusReceived, m_history, &TrendHistory::appendSample);
     m_alarms->watch(readings());
+    // No data: silence while the auto refresh polls, or a lost port until a port opens again.
+    connect(m_client, &ModuleClient::pollingChanged, m_alarms, &AlarmEngine::setWatching);
+    connect(m_client, &ModuleClient::lost, m_alarms, [this] { m_alarms->setPortLost(true); });
+    connect(m_client, &ModuleClient::opened, m_alarms, [this] { m_alarms->setPortLost(false); });
     m_journal->watch(m_alarms);
     m_alarmSpans->watch(m_alarms);
 }
@@ -56,12 +73,15 @@ Session::~Session()
     delete m_recorder;
 }
 
-ReadingStream *Session::readings() const { return m_link->readings(); }
+CmdServer *Session::link() const { return m_client->link(); }
+
+ReadingStream *Session::readings() const { return m_client->readings(); }
 
 PanelParts Session::panelParts() const
 {
     PanelParts parts;
-    parts.link = m_link;
+    parts.client = m_client;
+    parts.link = link();
     parts.readings = readings();
     parts.history = m_history;
     parts.recorder = m_recorder;

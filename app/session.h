@@ -22,7 +22,8 @@ public:
     explicit Session(QObject *parent = nullptr);
     ~Session() override;
 
-    CmdServer *link() const { return m_link; }
+    ModuleClient *client() const { return m_client; }
+    CmdServer *link() const;
     ReadingStream *readings() const;
     TrendHistory *history() const { return m_history; }
     CsvRecorder *recorder() const { return m_recorder; }
@@ -43,11 +44,15 @@ public:
     PanelParts panelParts() const;
 
 private:
-    CmdServer *m_link;
+    // The session with the module, with the panel's policy: nothing waits
+    // for an answer, a lost device is looked for and opened again.
+    ModuleClient *m_client;
     TrendHistory *m_history;
     CsvRecorder *m_recorder;
-    // The alarms judge the readings from the start too; every transition
-    // goes to the journal and, for the chart, to the spans.
+    // The alarms judge the readings from the start too, and hear from the
+    // client when the module is expected to talk (polling) and when its port
+    // is lost; every transition goes to the journal and, for the chart, to
+    // the spans.
     AlarmEngine *m_alarms;
     AlarmJournal *m_journal;
     AlarmSpans *m_alarmSpans;

@@ -14,6 +14,7 @@
 #include "device/isotime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QJsonObject>
 
@@ -452,21 +453,32 @@ void Bridge::onMessage(const MqttMessage &message)
             message, user, what, QStringLiteral("refused"), QStringLiteral("remote commands are off on this bridge"));
         return;
     }
-    const auto done = [this, message, user, what](const CommandResult &r) {
-        const QString result =
-            r.outcome == CommandResult::Applied ? QStringLiteral("applied") : QStringLiteral("failed");
-        record(message, user, what, result, r.reason);
-        reply(message, result, what, r.reason, &r);
+    // Whoever asked has given up by then: the message's own expiry, or the
+    // bridge's bound when sooner (or the message has none).
+    qint64 waitMs = m_options.commandWaitMs;
+    if (message.expirySeconds >= 0)
+        waitMs = qMin(waitMs, message.expirySeconds * 1000);
+    const auto done = [this, message, user, what, waitMs](const CommandResult &r) {
+        const QString result = r.done()          ? QStringLiteral("applied")
+            : r.failure.kind == Failure::Expired ? QStringLiteral("expired")
+                                                 : QStringLiteral("failed");
+        const QString reason = r.done() ? r.note
+            : r.failure.kind == Failure::Expired
+            ? QStringLiteral("not begun within %1 s of its arrival").arg(QString::number(waitMs / 1000.0, 'g', 6))
+            : r.failure.reason;
+        record(message, user, what, result, reason);
+        reply(message, result, what, reason, &r);
     };
+    const QDeadlineTimer deadline(waitMs, Qt::PreciseTimer);
     switch (request.kind) {
     case CommandRequest::Set:
-        m_module->setCurrent(request.device, request.milliamps, done);
+        m_module->setCurrent(request.device, request.milliamps, done, deadline);
         break;
     case CommandRequest::Pump:
-        m_module->switchPump(request.device, request.on, done);
+        m_module->switchPump(request.device, request.on, done, deadline);
         break;
     case CommandRequest::Query:
-        m_module->query(done);
+        m_module->query(done, deadline);
         break;
     case CommandRequest::Acknowledge:
     case CommandRequest::Shelve:

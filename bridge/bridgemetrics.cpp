@@ -2,7 +2,7 @@
 
 #include "alarms/alarmengine.h"
 #include "alarms/alarmtypes.h"
-#include "ctl/devicenames.h"
+#include "device/devicenames.h"
 #include "device/readingtable.h"
 
 #include <QByteArrayList>
@@ -247,7 +247,7 @@ QByteArray BridgeMetrics::exposition(qint64 nowMs) const
     w.family("dvs_setpoint_current_amperes", "gauge", "A device's drive current set-point, as last read back.");
     if (m_haveSetPoints) {
         for (int d = 0; d < kDeviceCount; ++d)
-            w.sample(m_setPoints[size_t(d)] / 1000.0, withLabel("device", ctl::deviceName(Device(d)).toLatin1()));
+            w.sample(m_setPoints[size_t(d)] / 1000.0, withLabel("device", deviceName(Device(d)).toLatin1()));
     }
 
     w.family("dvs_module_online", "gauge", "1 while the module answers, 0 while it is lost or not yet heard.");

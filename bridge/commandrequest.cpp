@@ -3,7 +3,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmtypes.h"
 #include "console/jsonkeys.h"
-#include "ctl/devicenames.h"
+#include "device/devicenames.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +17,9 @@ QString CommandRequest::describe() const
 {
     switch (kind) {
     case Set:
-        return QStringLiteral("set %1 %2").arg(ctl::deviceName(device)).arg(milliamps);
+        return QStringLiteral("set %1 %2").arg(deviceName(device)).arg(milliamps);
     case Pump:
-        return QStringLiteral("pump %1 %2")
-            .arg(ctl::deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
+        return QStringLiteral("pump %1 %2").arg(deviceName(device), on ? QStringLiteral("on") : QStringLiteral("off"));
     case Acknowledge:
     case Shelve:
     case Reset: {
@@ -52,7 +51,7 @@ bool onlyKeys(const QJsonObject &o, const QSet<QString> &keys, QString *reason)
 bool readDevice(const QJsonObject &o, Device *device, QString *reason)
 {
     const QJsonValue v = o.value(QLatin1String("device"));
-    if (!v.isString() || !ctl::deviceFromName(v.toString(), device)) {
+    if (!v.isString() || !deviceFromName(v.toString(), device)) {
         *reason = QStringLiteral("\"device\" must be laser, probe, pulse or raman");
         return false;
     }
@@ -122,7 +121,7 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
         if (!ma.isDouble() || v != std::floor(v) || v < 0 || v > max) {
             *reason = QStringLiteral("\"mA\" must be a whole number from 0 to %1 for the %2")
                           .arg(max)
-                          .arg(ctl::deviceName(out->device));
+                          .arg(deviceName(out->device));
             return false;
         }
         out->milliamps = quint16(v);

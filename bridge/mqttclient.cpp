@@ -8,6 +8,7 @@
 #include <mqtt_protocol.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -322,6 +323,8 @@ int MqttClient::publish(const QString &topic, const QByteArray &payload, const P
     if (!m_mosq || !m_connected)
         return -1;
     mosquitto_property *props = nullptr;
+    if (options.expirySeconds >= 0)
+        mosquitto_property_add_int32(&props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, uint32_t(options.expirySeconds));
     if (!options.correlationData.isEmpty())
         mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, options.correlationData.constData(),
             quint16(options.correlationData.size()));
@@ -421,6 +424,9 @@ void MqttClient::onMessage(mosquitto *, void *self, const mosquitto_message *msg
         m.correlationData = QByteArray(static_cast<const char *>(data), length);
         std::free(data);
     }
+    uint32_t expiry = 0;
+    if (mosquitto_property_read_int32(props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false))
+        m.expirySeconds = expiry;
     const mosquitto_property *p = props;
     bool skip = false;
     char *name = nullptr, *value = nullptr;

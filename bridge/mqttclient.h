@@ -53,12 +53,16 @@ struct MqttMessage {
     QString responseTopic;
     QByteArray correlationData;
     UserProperties userProperties;
+    // What is left of the sender's Message Expiry Interval as the broker
+    // forwards it; -1 when the message never expires.
+    qint64 expirySeconds = -1;
 };
 
 // How a publish is sent.
 struct PublishOptions {
     int qos = 1;
     bool retain = false;
+    qint64 expirySeconds = -1; // the Message Expiry Interval; -1: never expires
     QByteArray correlationData;
     UserProperties userProperties;
     QString responseTopic;

@@ -127,23 +127,27 @@ struct Parser {
         QStringLiteral("Serve Prometheus metrics at http://ADDR/metrics: a PORT alone (on 127.0.0.1) or "
                        "ADDRESS:PORT (default: none)."),
         QStringLiteral("ADDR")};
+    const QCommandLineOption commandWait {QStringLiteral("command-wait"),
+        QStringLiteral("Seconds a remote command may wait for the module before it is refused as expired; "
+                       "a command's MQTT message expiry, when sooner, counts instead (default 5)."),
+        QStringLiteral("S")};
 
     Parser()
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions(
-            {help, version, port, broker, site, module, config, credentials, ca, cert, key, limits, journal, rate,
-                interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries, metrics});
+        parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
+            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries,
+            metrics, commandWait});
     }
 
     // The keys the configuration file may hold.
     QStringList fileKeys() const
     {
         QStringList keys;
-        for (const QCommandLineOption *o :
-            {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits, &journal, &rate, &interval,
-                &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit, &timeout, &retries, &metrics})
+        for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
+                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit,
+                 &timeout, &retries, &metrics, &commandWait})
             keys << o->names().constLast();
         return keys;
     }
@@ -200,7 +204,7 @@ int checkTlsFiles(const BridgeOptions &o)
     return -1;
 }
 
-// The numbers: rate, interval, timeout, queue, chatter limit, retries.
+// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait.
 int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
 {
     const QString rateText = value(p.rate);
@@ -212,6 +216,8 @@ int readNumbers(const std::function<QString(const QCommandLineOption &)> &value,
         return usage(QStringLiteral("--interval takes a number of seconds"));
     if (!value(p.timeout).isEmpty() && !parseSeconds(value(p.timeout), kMaxSeconds, &out->timeoutMs))
         return usage(QStringLiteral("--timeout takes a number of seconds"));
+    if (!value(p.commandWait).isEmpty() && !parseSeconds(value(p.commandWait), kMaxSeconds, &out->commandWaitMs))
+        return usage(QStringLiteral("--command-wait takes a number of seconds"));
     if (!value(p.queue).isEmpty() && !parseWholeNumber(value(p.queue), 1, kMaxQueue, &out->queueLimit))
         return usage(QStringLiteral("--queue takes a whole number from 1 to %1 (a readings message takes about "
                                     "1.5 kB: %1 of them about %2 MB)")

@@ -36,6 +36,9 @@ struct BridgeOptions {
     int chatterLimit = 10; // an alarm's changes a minute before it is summed up; 0: never
     int timeoutMs = 1000;
     int retries = 2;
+    // A remote command not begun within this time (or within its message's
+    // expiry, when sooner) is refused as expired.
+    int commandWaitMs = 5000;
     QString metrics; // empty: no metrics; else where /metrics listens ("9464", "ADDRESS:PORT")
 
     QString topicBase() const { return QStringLiteral("dvs/%1/%2/").arg(site, module); }

@@ -1,7 +1,7 @@
 #include "bridge/payloads.h"
 
 #include "bridge/readingswindow.h"
-#include "ctl/devicenames.h"
+#include "device/devicenames.h"
 #include "device/isotime.h"
 #include "device/readingtable.h"
 
@@ -26,7 +26,7 @@ QByteArray metaPayload(const QString &version, int rateMs, int intervalMs, bool 
     }
     QJsonObject maxima;
     for (int d = 0; d < kDeviceCount; ++d)
-        maxima.insert(ctl::deviceName(Device(d)), setPointMaximum(Device(d)));
+        maxima.insert(deviceName(Device(d)), setPointMaximum(Device(d)));
     return compact({
         {QStringLiteral("version"), version},
         {QStringLiteral("readings"), readings},
@@ -42,7 +42,7 @@ QJsonObject setPointsObject(const ParameterSample &sample)
 {
     QJsonObject o {{QStringLiteral("time"), isoTime(sample.received, IsoZone::Utc)}};
     for (int d = 0; d < kDeviceCount; ++d)
-        o.insert(ctl::deviceName(Device(d)), sample.setPoints[d]);
+        o.insert(deviceName(Device(d)), sample.setPoints[d]);
     return o;
 }
 

@@ -4,7 +4,6 @@
 #include "console/stopsignals.h"
 #include "ctl/alarmreport.h"
 #include "ctl/check.h"
-#include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
@@ -55,25 +54,18 @@ int runParams(const CtlOptions &o, LinkClient *client)
 
 int runSet(const CtlOptions &o, LinkClient *client)
 {
-    Failure f = client->setCurrent(o.device, o.milliamps);
-    if (f.failed() || !o.verify)
+    if (!o.verify) {
+        const Failure f = client->setCurrent(o.device, o.milliamps);
         return f.failed() ? report(o.port, f) : kExitOk;
+    }
     dvs::ParameterSample sample;
-    f = client->queryParameters(&sample);
-    if (f.failed())
+    bool readBack = false;
+    const Failure f = client->setAndVerify(o.device, o.milliamps, &sample, &readBack);
+    if (!readBack)
         return report(o.port, f);
     // A failed verification outweighs lost output; both are told.
     const int printed = printResult(o.json ? jsonParameters(sample) : humanParameters(sample));
-    const quint16 readBack = sample.setPoints[int(o.device)];
-    if (readBack != o.milliamps) {
-        return report(o.port,
-            {kExitBadAnswer,
-                QStringLiteral("the %1 set-point reads %2 after writing %3")
-                    .arg(deviceName(o.device))
-                    .arg(readBack)
-                    .arg(o.milliamps)});
-    }
-    return printed;
+    return f.failed() ? report(o.port, f) : printed;
 }
 
 int runPump(const CtlOptions &o, LinkClient *client)
@@ -103,17 +95,19 @@ int runWatch(const CtlOptions &o, LinkClient *client, const dvs::AlarmLimits *li
         }
         engine.setLimits(*limits);
         if (o.listen)
-            engine.watch(client->link()->readings());
+            engine.watch(client->client()->readings());
         else
-            QObject::connect(client, &LinkClient::statusAnswered, &engine, &dvs::AlarmEngine::evaluate);
+            QObject::connect(
+                client->client(), &dvs::ModuleClient::statusAnswered, &engine, &dvs::AlarmEngine::evaluate);
         QObject::connect(&engine, &dvs::AlarmEngine::transition,
             [&o, to](const dvs::AlarmTransition &t) { to->write(o.json ? jsonTransition(t) : humanTransition(t)); });
     }
     dvs::CaptureWriter capture;
     if (!o.capturePath.isEmpty()) {
-        QObject::connect(client->link(), &CmdServer::sig_bytesSent, &capture, &dvs::CaptureWriter::sltSent);
-        QObject::connect(client->link(), &CmdServer::sig_bytesReceived, &capture, &dvs::CaptureWriter::sltReceived);
-        if (!capture.start(o.capturePath, client->link()->currentPortName()))
+        CmdServer *link = client->client()->link();
+        QObject::connect(link, &CmdServer::sig_bytesSent, &capture, &dvs::CaptureWriter::sltSent);
+        QObject::connect(link, &CmdServer::sig_bytesReceived, &capture, &dvs::CaptureWriter::sltReceived);
+        if (!capture.start(o.capturePath, link->currentPortName()))
             return report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(capture.errorString())});
         QObject::connect(&capture, &dvs::CaptureWriter::failed, &watcher, [&](const QString &reason) {
             report(o.capturePath, {kExitIoError, QStringLiteral("cannot write: %1").arg(reason)});

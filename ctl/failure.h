@@ -1,6 +1,9 @@
 // How dvs-ctl ends: the exit statuses of BSD's sysexits.h (spelled out here,
-// since not every platform has the header), and a failed step's reason.
+// since not every platform has the header), and a failed step's reason. The
+// module client's failures map to them here; their texts are the client's.
 #pragma once
+
+#include "client/failure.h"
 
 #include <QString>
 
@@ -23,6 +26,9 @@ struct Failure {
 
     bool failed() const { return status != kExitOk; }
 };
+
+// The client's failure with dvs-ctl's exit status for its kind.
+Failure fromClient(const dvs::Failure &failure);
 
 // "dvs-ctl: PORT: reason" on standard error; returns the failure's status.
 int report(const QString &port, const Failure &failure);

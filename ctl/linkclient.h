@@ -1,73 +1,40 @@
-// The module as a service that answers, over the link layer: CmdServer
-// writes the commands and cuts the frames, its readings stream decodes them,
-// and this adds what the protocol lacks. Each query waits up to a time-out
-// for its answer and is sent again up to `retries` times; bytes left over
-// from earlier answers are dropped before each sending; a device that goes
-// away ends any wait at once.
+// dvs-ctl's blocking style over the module client: each call runs the event
+// loop until its command is done. The client decides the time-out, the
+// retries and what a loss means; this maps its failures to dvs-ctl's exit
+// statuses.
 #pragma once
 
+#include "client/moduleclient.h"
 #include "ctl/failure.h"
 #include "device/protocol.h"
 #include "device/readingstream.h"
 
-#include <QObject>
-#include <QTimer>
-
-class CmdServer;
+#include <functional>
 
 namespace ctl {
 
-enum class Query { None, Status, Parameters };
-
-class LinkClient : public QObject
+class LinkClient
 {
-    Q_OBJECT
-
 public:
-    LinkClient(const QString &portName, int timeoutMs, int retries, QObject *parent = nullptr);
+    LinkClient(const QString &portName, int timeoutMs, int retries);
+
+    dvs::ModuleClient *client() { return &m_client; }
 
     Failure open();
-    CmdServer *link() const { return m_link; }
-    bool isQuerying() const { return m_pending != Query::None; }
-
-    // Starts a query that ends in exactly one of statusAnswered,
-    // parametersAnswered, failed or lost.
-    void startQuery(Query query);
-
-    // These run the event loop until they are done.
     Failure queryStatus(dvs::StatusSample *out);
     Failure queryParameters(dvs::ParameterSample *out);
-    // Commands without an answer: written, then waited for until they have left.
+    // Written, then waited for until it has left; the module does not answer.
     Failure setCurrent(dvs::Device device, quint16 milliamps);
     Failure switchPump(dvs::Device device, bool on);
-
-signals:
-    void statusAnswered(const dvs::StatusSample &sample);
-    void parametersAnswered(const dvs::ParameterSample &sample);
-    void failed(const ctl::Failure &failure); // no answer, or none that fits
-    void lost(const ctl::Failure &failure);   // the device went away; the port is closed
+    // Written and read back: *readBack holds the set-points that came back,
+    // also when they differ from what was written (the failure says so).
+    Failure setAndVerify(dvs::Device device, quint16 milliamps, dvs::ParameterSample *readBack, bool *haveReadBack);
 
 private:
-    void attempt();
-    void onTimeout();
-    void onFrame(const QByteArray &frame);
-    void onStatus(const dvs::StatusSample &sample);
-    void onParameters(const dvs::ParameterSample &sample);
-    void onPortLost();
-    Failure await(Query query, dvs::StatusSample *status, dvs::ParameterSample *parameters);
-    Failure finishWriting();
-    QString queryName() const;
+    Failure run(const std::function<void(dvs::ModuleClient::Done)> &start, dvs::CommandResult *out = nullptr);
 
-    CmdServer *m_link;
+    dvs::ModuleClient m_client;
     QString m_portName;
-    int m_timeoutMs;
-    int m_retries;
-    QTimer m_timer;
-    Query m_pending = Query::None;
-    int m_attempts = 0;
-    QString m_misfit; // the last frame that came instead of the answer
 };
 
 } // namespace ctl
-
-Q_DECLARE_METATYPE(ctl::Failure)

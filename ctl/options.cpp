@@ -1,10 +1,10 @@
 #include "ctl/options.h"
 
 #include "ctl/alarmreport.h"
-#include "ctl/devicenames.h"
 #include "ctl/failure.h"
 #include "ctl/linewriter.h"
 #include "console/programoptions.h"
+#include "device/devicenames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -321,7 +321,7 @@ int readCommandArguments(const CommandInfo &command, const QStringList &args, Ct
     }
     if (expected == 0)
         return -1;
-    if (!deviceFromName(args.at(0), &out->device))
+    if (!dvs::deviceFromName(args.at(0), &out->device))
         return usageError(QStringLiteral("unknown device \"%1\": laser, probe, pulse or raman").arg(args.at(0)));
     if (command.command == Command::Pump) {
         if (args.at(1) != QLatin1String("on") && args.at(1) != QLatin1String("off"))
@@ -335,7 +335,7 @@ int readCommandArguments(const CommandInfo &command, const QStringList &args, Ct
     if (!ok || ma < 0 || ma > maximum) {
         return usageError(
             QStringLiteral("the %1 set-point is a whole number of mA from 0 to %2, not \"%3\"; nothing sent")
-                .arg(deviceName(out->device))
+                .arg(dvs::deviceName(out->device))
                 .arg(maximum)
                 .arg(args.at(1)));
     }

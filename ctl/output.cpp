@@ -1,6 +1,6 @@
 #include "ctl/output.h"
 
-#include "ctl/devicenames.h"
+#include "device/devicenames.h"
 #include "device/portaccess.h"
 #include "device/readingscsv.h"
 #include "device/readingtable.h"
@@ -58,13 +58,14 @@ QString jsonStatus(const dvs::StatusSample &sample)
     return compact(object) + QLatin1Char('\n');
 }
 
-QString parameterKey(dvs::Device device) { return deviceName(device) + QLatin1String("_setpoint_mA"); }
+QString parameterKey(dvs::Device device) { return dvs::deviceName(device) + QLatin1String("_setpoint_mA"); }
 
 QString humanParameters(const dvs::ParameterSample &sample)
 {
     QString text;
     for (int i = 0; i < dvs::kDeviceCount; ++i)
-        text += QStringLiteral("%1 %2\n").arg(deviceName(dvs::Device(i)).leftJustified(5)).arg(sample.setPoints[i]);
+        text +=
+            QStringLiteral("%1 %2\n").arg(dvs::deviceName(dvs::Device(i)).leftJustified(5)).arg(sample.setPoints[i]);
     return text;
 }
 

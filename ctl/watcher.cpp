@@ -2,23 +2,20 @@
 
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
-#include "device/cmdserver.h"
 
 namespace ctl {
 
 Watcher::Watcher(LinkClient *client, const CtlOptions &options, LineWriter *out, Format format, QObject *parent)
     : QObject(parent)
-    , m_client(client)
+    , m_client(client->client())
     , m_options(options)
     , m_out(out)
     , m_format(format)
 {
-    m_pollTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_pollTimer, &QTimer::timeout, this, &Watcher::poll);
     m_durationTimer.setSingleShot(true);
     m_durationTimer.setTimerType(Qt::PreciseTimer); // --duration is a promise, not a hint
     connect(&m_durationTimer, &QTimer::timeout, this, &Watcher::stop);
-    connect(client, &LinkClient::lost, this, &Watcher::finish);
+    connect(m_client, &dvs::ModuleClient::lost, this, [this](const dvs::Failure &f) { finish(fromClient(f)); });
     m_firstFrameTimer.setSingleShot(true);
     m_firstFrameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_firstFrameTimer, &QTimer::timeout, this, [this] {
@@ -27,15 +24,19 @@ Watcher::Watcher(LinkClient *client, const CtlOptions &options, LineWriter *out,
                 .arg(QString::number(m_options.timeoutMs / 1000.0, 'g', 6))});
     });
     if (options.listen) {
-        connect(client->link()->readings(), &dvs::ReadingStream::statusReceived, this, &Watcher::take);
+        connect(m_client->readings(), &dvs::ReadingStream::statusReceived, this, &Watcher::take);
         return;
     }
-    connect(client, &LinkClient::statusAnswered, this, &Watcher::take);
-    connect(client, &LinkClient::failed, this, [this](const Failure &failure) {
-        report(m_options.port, {failure.status, QStringLiteral("poll %1 missed: %2").arg(m_polls).arg(failure.reason)});
+    connect(m_client, &dvs::ModuleClient::statusAnswered, this, &Watcher::take);
+    connect(m_client, &dvs::ModuleClient::pollFailed, this, [this](const dvs::Failure &f) {
+        const Failure failure = fromClient(f);
+        report(m_options.port,
+            {failure.status, QStringLiteral("poll %1 missed: %2").arg(m_client->pollsStarted()).arg(failure.reason)});
     });
 }
 
+// A poll whose answer (with its retries) outlasts the interval takes the
+// ticks that fall meanwhile: polls never overlap on the line.
 void Watcher::start()
 {
     if (m_options.durationMs > 0)
@@ -44,18 +45,7 @@ void Watcher::start()
         m_firstFrameTimer.start(m_options.timeoutMs);
         return;
     }
-    m_pollTimer.start(m_options.intervalMs);
-    poll();
-}
-
-// A poll whose answer (with its retries) outlasts the interval takes the
-// ticks that fall meanwhile: polls never overlap on the line.
-void Watcher::poll()
-{
-    if (m_finished || m_client->isQuerying())
-        return;
-    ++m_polls;
-    m_client->startQuery(Query::Status);
+    m_client->startPolling(m_options.intervalMs, true);
 }
 
 void Watcher::take(const dvs::StatusSample &sample)
@@ -78,7 +68,7 @@ void Watcher::finish(const Failure &failure)
     if (m_finished)
         return;
     m_finished = true;
-    m_pollTimer.stop();
+    m_client->stopPolling();
     m_durationTimer.stop();
     m_firstFrameTimer.stop();
     Failure result = failure;

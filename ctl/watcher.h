@@ -5,6 +5,7 @@
 // first frame within the time-out ends it.
 #pragma once
 
+#include "client/moduleclient.h"
 #include "ctl/failure.h"
 #include "ctl/options.h"
 #include "device/readingstream.h"
@@ -34,19 +35,16 @@ signals:
     void finished(int exitStatus);
 
 private:
-    void poll();
     void take(const dvs::StatusSample &sample);
     void finish(const Failure &failure);
 
-    LinkClient *m_client;
+    dvs::ModuleClient *m_client;
     const CtlOptions &m_options;
     LineWriter *m_out;
     Format m_format;
-    QTimer m_pollTimer;
     QTimer m_durationTimer;
     QTimer m_firstFrameTimer; // listening: how long the first status frame may take
     int m_taken = 0;
-    int m_polls = 0;
     bool m_finished = false;
 };
 

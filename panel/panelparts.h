@@ -14,6 +14,7 @@ namespace dvs {
 class AlarmEngine;
 class AlarmJournal;
 class AlarmSpans;
+class ModuleClient;
 class CaptureWriter;
 class CsvRecorder;
 class ReadingStream;
@@ -24,7 +25,8 @@ class TrendHistory;
 using PathChooser = std::function<QString(QWidget *parent, const QString &proposedPath)>;
 
 struct PanelParts {
-    CmdServer *link = nullptr;         // the commands the window sends
+    ModuleClient *client = nullptr;    // the session with the module: opening, reopening, polling
+    CmdServer *link = nullptr;         // the client's link, whose raw traffic a capture takes
     ReadingStream *readings = nullptr; // what the window shows: decoded readings and raw frames
     TrendHistory *history = nullptr;   // drawn by the trend chart
     CsvRecorder *recorder = nullptr;   // started and stopped by the record button

@@ -3,23 +3,21 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "client/moduleclient.h"
 #include "device/cmdserver.h"
-#include "panel/openfailure.h"
 #include "panel/panelsettings.h"
 #include "panel/portlist.h"
-#include "panel/reconnectwatcher.h"
 #include "ui_widget.h"
 #include "uikit/messagetext.h"
 
 namespace dvs {
 
-PortController::PortController(Ui::Widget *ui, CmdServer *link, QWidget *window)
+PortController::PortController(Ui::Widget *ui, ModuleClient *client, QWidget *window)
     : QObject(window)
     , m_ui(ui)
-    , m_link(link)
+    , m_client(client)
     , m_window(window)
     , m_ports(new PortList(ui->comboBox, this))
-    , m_reconnect(new ReconnectWatcher(this))
     // A set or pump button pressed with no port open would show a state that
     // no command made: they wait for an open port, as the queries do.
     , m_needPort {ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,
@@ -27,40 +25,41 @@ PortController::PortController(Ui::Widget *ui, CmdServer *link, QWidget *window)
 {
     for (QPushButton *button : qAsConst(m_needPort))
         button->setEnabled(false);
-    connect(m_link, &CmdServer::sig_portLost, this, &PortController::sltPortLost);
-    connect(m_reconnect, &ReconnectWatcher::deviceBack, this, &PortController::sltDeviceBack);
+    connect(
+        m_client, &ModuleClient::lost, this, [this](const Failure &, const QString &reason) { sltPortLost(reason); });
+    connect(m_client, &ModuleClient::reopened, this, &PortController::sltReopened);
     connect(m_ports, &PortList::portChosen, this, &PortController::choose);
     m_ports->select(settings::lastPort());
     if (ui->comboBox->count() > 0)
-        m_link->setPortName(ui->comboBox->currentText());
+        m_client->setPortName(ui->comboBox->currentText());
 }
 
 void PortController::setOpen(bool open)
 {
     endReconnectWait(); // the operator takes over from a wait for a replugged device
-    m_link->setPortName(m_ui->comboBox->currentText());
+    m_client->setPortName(m_ui->comboBox->currentText());
     if (!open) {
         showClosed();
-        m_link->closePort();
+        m_client->close();
         return;
     }
-    if (m_link->openPort()) {
+    if (!m_client->open().failed()) {
         showOpen();
-        settings::setLastPort(m_link->currentPortName());
+        settings::setLastPort(m_client->portName());
         return;
     }
     // Released again, so that the next press tries to open once more.
     m_ui->pushButton->setChecked(false);
     QMessageBox box(QMessageBox::Warning, tr("警告"), QString(), QMessageBox::Ok, m_window);
-    setMessage(&box, tr("串口打开失败！"), describeOpenFailure(m_link->currentPortName(), m_link->openFailure()));
+    setMessage(&box, tr("串口打开失败！"), describeOpenFailure(m_client->portName(), m_client->link()->openFailure()));
     box.exec();
 }
 
 void PortController::choose(const QString &portName)
 {
-    if (portName != m_reconnect->portName())
+    if (portName != m_client->reopeningPort())
         endReconnectWait(); // the operator chose another port: no more waiting for the lost one
-    m_link->setPortName(portName);
+    m_client->setPortName(portName);
 }
 
 // The buttons keep their text and pressed state while disabled.
@@ -85,37 +84,31 @@ void PortController::showClosed()
 }
 
 // The device went away under an open port (unplugged adapter); the link has
-// closed the port already. The panel waits for the same device to come back.
+// closed the port already. The client waits for the same device to come back.
 void PortController::sltPortLost(const QString &reason)
 {
-    const QString port = m_link->currentPortName();
-    emit lost();
+    const QString port = m_client->portName();
     m_ui->pushButton->setChecked(false);
     showClosed();
     tell(tr("串口 %1 已断开：%2。\n设备重新接入后将自动重新打开。").arg(port, reason));
-    m_reconnect->watch(port);
 }
 
-void PortController::sltDeviceBack(const QString &portName)
+void PortController::sltReopened()
 {
-    m_link->setPortName(portName);
-    if (!m_link->openPort())
-        return; // present but not usable yet (permissions being set): the next look tries again
-    m_reconnect->stop();
+    const QString portName = m_client->portName();
     m_ports->refresh();
     m_ports->select(portName);
     m_ui->pushButton->setChecked(true);
     showOpen();
     tell(tr("串口 %1 已重新连接并打开。").arg(portName));
-    emit reopened();
 }
 
 // The notice that promised to reopen the lost device goes with the wait.
 void PortController::endReconnectWait()
 {
-    if (!m_reconnect->isWatching())
+    if (!m_client->isReopening())
         return;
-    m_reconnect->stop();
+    m_client->stopReopening();
     if (m_notice)
         m_notice->hide();
 }

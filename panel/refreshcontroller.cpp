@@ -2,39 +2,35 @@
 
 #include <QPushButton>
 
+#include "client/moduleclient.h"
 #include "panel/portcontroller.h"
 
 namespace dvs {
 
-RefreshController::RefreshController(QPushButton *button, PortController *port, QObject *parent)
+RefreshController::RefreshController(QPushButton *button, PortController *port, ModuleClient *client, QObject *parent)
     : QObject(parent)
     , m_button(button)
     , m_port(port)
+    , m_client(client)
 {
-    connect(&m_timer, &QTimer::timeout, this, &RefreshController::due);
-    // Opening again does not start it: the operator presses it again.
-    connect(port, &PortController::closed, this, [this] {
-        m_button->setChecked(false);
-        setRunning(false);
+    // Opening again by hand does not start it: the operator presses it again.
+    connect(client, &ModuleClient::pollingChanged, this, [this](bool polling) {
+        m_button->setChecked(polling);
+        emit runningChanged(polling);
     });
-    connect(port, &PortController::lost, this, [this] { m_resume = m_button->isChecked(); });
-    connect(port, &PortController::reopened, this, [this] {
-        if (!m_resume)
-            return;
-        m_resume = false;
-        m_button->setChecked(true);
-        setRunning(true);
-        m_port->addToNotice(tr("实时刷新已恢复。"));
+    // After the port's own notice (the port controller hears of it first).
+    connect(client, &ModuleClient::reopened, this, [this] {
+        if (m_client->isPolling())
+            m_port->addToNotice(tr("实时刷新已恢复。"));
     });
 }
 
 void RefreshController::setRunning(bool on)
 {
     if (on)
-        m_timer.start(kIntervalMs);
+        m_client->startPolling(kIntervalMs, false);
     else
-        m_timer.stop();
-    emit runningChanged(on);
+        m_client->stopPolling();
 }
 
 } // namespace dvs

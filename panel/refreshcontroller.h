@@ -1,15 +1,16 @@
 // "实时刷新": a status query every second while it is pressed, the first one
-// a second after the press. It stops when the port closes, and starts again
-// by itself when a lost device comes back with it running.
+// a second after the press. The module client polls; it stops the polls when
+// the port closes and resumes them when a lost device comes back with them
+// running. This keeps the button and the notice in step.
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 class QPushButton;
 
 namespace dvs {
 
+class ModuleClient;
 class PortController;
 
 class RefreshController : public QObject
@@ -19,21 +20,18 @@ class RefreshController : public QObject
 public:
     static constexpr int kIntervalMs = 1000;
 
-    RefreshController(QPushButton *button, PortController *port, QObject *parent = nullptr);
+    RefreshController(QPushButton *button, PortController *port, ModuleClient *client, QObject *parent = nullptr);
 
     // A press of "实时刷新": on starts the queries, off stops them.
     void setRunning(bool on);
 
 signals:
-    // One status query is due.
-    void due();
     void runningChanged(bool running);
 
 private:
     QPushButton *m_button;
     PortController *m_port;
-    QTimer m_timer;
-    bool m_resume = false; // it ran when the device went away
+    ModuleClient *m_client;
 };
 
 } // namespace dvs

@@ -1,14 +1,14 @@
 #include "panel/setpointcontroller.h"
 
-#include "device/cmdserver.h"
+#include "client/moduleclient.h"
 #include "panel/statusdisplay.h"
 
 namespace dvs {
 
-SetPointController::SetPointController(Ui::Widget *ui, CmdServer *link, QObject *parent)
+SetPointController::SetPointController(Ui::Widget *ui, ModuleClient *client, QObject *parent)
     : QObject(parent)
     , m_ui(ui)
-    , m_link(link)
+    , m_client(client)
 {
     // Enter in a set-point box is a press of its row's "确定" (none while it is disabled).
     for (const SetPointDisplay &display : kSetPointDisplays)
@@ -20,14 +20,14 @@ void SetPointController::send(Device device)
     SetPointSpinBox *box = m_ui->*kSetPointDisplays[size_t(device)].spinBox;
     quint16 value = 0;
     if (box->takeValue(&value))
-        m_link->setCurrent(device, value);
+        m_client->setCurrent(device, value, false);
 }
 
 // The button's text changes before the command goes out.
 void SetPointController::switchPump(Device device, bool on)
 {
     (m_ui->*kSetPointDisplays[size_t(device)].pumpButton)->setText(on ? tr("关泵") : tr("开泵"));
-    m_link->switchPump(device, on);
+    m_client->switchPump(device, on);
 }
 
 // Parameter frames come only when asked for: shown at once.

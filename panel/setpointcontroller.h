@@ -8,19 +8,20 @@
 #include "device/protocol.h"
 #include "device/readingstream.h"
 
-class CmdServer;
 namespace Ui {
 class Widget;
 }
 
 namespace dvs {
 
+class ModuleClient;
+
 class SetPointController : public QObject
 {
     Q_OBJECT
 
 public:
-    SetPointController(Ui::Widget *ui, CmdServer *link, QObject *parent = nullptr);
+    SetPointController(Ui::Widget *ui, ModuleClient *client, QObject *parent = nullptr);
 
     // Sends what the device's box shows when it is a whole number within
     // range; otherwise the box says why and nothing is sent.
@@ -30,7 +31,7 @@ public:
 
 private:
     Ui::Widget *m_ui;
-    CmdServer *m_link;
+    ModuleClient *m_client;
 };
 
 } // namespace dvs

@@ -11,6 +11,7 @@
 #include "alarms/alarmjournal.h"
 
 #include "chart/trendwindow.h"
+#include "client/moduleclient.h"
 #include "device/cmdserver.h"
 #include "device/protocol.h"
 #include "device/readingtable.h"
@@ -52,6 +53,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
     , cmdServer(parts.link)
+    , m_client(parts.client)
     , m_history(parts.history)
 {
     ui->setupUi(this);
@@ -60,10 +62,9 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setUpSupportLink();
 
-    m_port = new dvs::PortController(ui, cmdServer, this);
-    m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, this);
-    connect(m_refresh, &dvs::RefreshController::due, this, &Widget::sltTimeOut);
-    m_setPoints = new dvs::SetPointController(ui, cmdServer, this);
+    m_port = new dvs::PortController(ui, parts.client, this);
+    m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, parts.client, this);
+    m_setPoints = new dvs::SetPointController(ui, parts.client, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
 
@@ -107,11 +108,6 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     m_alarmSound = new dvs::AlarmSound(m_alarms, this);
     m_alarmSound->setEnabled(dvs::settings::alarmSound());
     m_alarms->setChatterLimit(dvs::settings::chatterLimit(m_alarms->chatterLimit()));
-
-    // No data: silence while the auto refresh runs, or a lost port until a port opens again.
-    connect(m_refresh, &dvs::RefreshController::runningChanged, m_alarms, &dvs::AlarmEngine::setWatching);
-    connect(m_port, &dvs::PortController::lost, m_alarms, [this] { m_alarms->setPortLost(true); });
-    connect(m_port, &dvs::PortController::opened, m_alarms, [this] { m_alarms->setPortLost(false); });
 
     if (parts.journal) {
         connect(parts.journal, &dvs::AlarmJournal::failed, this,
@@ -197,9 +193,9 @@ void Widget::on_pushButton_11_clicked() { m_setPoints->send(dvs::Device::PulseEd
 
 void Widget::on_pushButton_9_clicked() { m_setPoints->send(dvs::Device::Raman); }
 
-void Widget::on_pushButton_3_clicked() { cmdServer->requestStatus(); }
+void Widget::on_pushButton_3_clicked() { m_client->requestStatus(); }
 
-void Widget::on_pushButton_4_clicked() { cmdServer->requestParameters(); }
+void Widget::on_pushButton_4_clicked() { m_client->requestParameters(); }
 
 void Widget::on_pushButton_2_clicked(bool checked) { m_refresh->setRunning(checked); }
 

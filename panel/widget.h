@@ -14,6 +14,7 @@ class AlarmEngine;
 class AlarmListDialog;
 class AlarmSound;
 class AlarmSpans;
+class ModuleClient;
 class PaintPacer;
 class PortController;
 class RecordingControl;
@@ -71,6 +72,7 @@ private:
 
     Ui::Widget *ui;
     CmdServer *cmdServer;
+    dvs::ModuleClient *m_client; // the commands go through the session's client, as the refresh's do
     dvs::TrendHistory *m_history;
     dvs::PortController *m_port;
     dvs::RefreshController *m_refresh;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 catalogue=translations/dvs-panel_en.ts
 # Where the operator's texts are written: the window, its form and what it shows.
-sources=(panel app device record chart alarms)
+sources=(panel app client device record chart alarms)
 
 update() {
   lupdate -silent -I . -locations none -no-obsolete -source-language zh_CN -target-language en \

@@ -263,6 +263,7 @@ private slots:
     void moduleLostAndBack();
     void commandsAppliedOrRefused();
     void commandsOffByDefault();
+    void staleCommandsExpireAndCommandsGoFirst();
     void alarmsAsTheyHappen();
     void alarmsActedOnRemotely();
     void brokerRestartLosesNoReading();
@@ -556,6 +557,87 @@ void TestBridge::commandsOffByDefault()
 // transition arrives on alarms as it happens and stands in the journal, and
 // a dashboard that connects afterwards finds the alarm in the retained
 // alarms/active.
+// A module that answers nothing makes every query wait out its tries (two of
+// a second each). Queries asked before a set do not hold it back; a command
+// that has waited past the bridge's bound (--command-wait) or its message's
+// expiry is answered "expired" and never reaches the module.
+void TestBridge::staleCommandsExpireAndCommandsGoFirst()
+{
+    PtyModule module;
+    QVERIFY(module.isOpen());
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m11"), module.devicePath(),
+        {QStringLiteral("--listen"), QStringLiteral("--commands"), QStringLiteral("--timeout"), QStringLiteral("1"),
+            QStringLiteral("--retries"), QStringLiteral("1"), QStringLiteral("--command-wait"), QStringLiteral("3")});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    // The set-points asked for at the opening have gone unanswered: the queue is idle.
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.output().contains(QLatin1String("module lost: no answer")), 20000);
+
+    QList<QPair<quint8, quint16>> wire; // what reached the module, in order
+    QByteArray inbox;
+    const auto readWire = [&] {
+        inbox += module.readAvailable();
+        while (inbox.size() >= dvs::kCommandFrameLength) {
+            quint8 code = 0;
+            quint16 value = 0;
+            QVERIFY(dvs::parseCommandFrame(inbox.left(dvs::kCommandFrameLength), &code, &value));
+            wire.append({code, value});
+            inbox.remove(0, dvs::kCommandFrameLength);
+        }
+    };
+    int correlation = 0;
+    const auto send = [&](const QString &name, const QByteArray &payload, qint64 expirySeconds) {
+        dvs::PublishOptions o;
+        o.correlationData = QByteArray::number(++correlation);
+        o.responseTopic = topic("m11", "reply/operator");
+        o.expirySeconds = expirySeconds;
+        op.client().publish(topic("m11", QStringLiteral("cmd/") + name), payload, o);
+        return o.correlationData;
+    };
+    const auto result = [&](const QByteArray &id) {
+        for (const dvs::MqttMessage &m : op.on(topic("m11", "reply/operator"))) {
+            if (m.correlationData == id)
+                return json(m.payload).value("result").toString();
+        }
+        return QString();
+    };
+    const auto setOf = [](quint16 mA) { return qMakePair(dvs::setPointCode(dvs::Device::Laser), mA); };
+    (void)module.readFor(10);
+    readWire();
+    wire.clear();
+
+    const QByteArray q1 = send("query", "", -1), q2 = send("query", "", -1), q3 = send("query", "", -1);
+    const QByteArray set = send("set", R"({"device":"laser","mA":21})", -1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (readWire(), !result(q1).isEmpty() && !result(q2).isEmpty() && !result(q3).isEmpty() && !result(set).isEmpty()),
+        30000);
+    readWire();
+    // The set right after the query under way (its two tries), its read-back
+    // unanswered: failed, not expired.
+    QVERIFY2(wire.size() >= 5, qPrintable(bridge.output()));
+    QCOMPARE(wire.at(0).first, dvs::kStatusQuery);
+    QCOMPARE(wire.at(1).first, dvs::kStatusQuery);
+    QCOMPARE(wire.at(2), setOf(21));
+    QCOMPARE(result(set), QStringLiteral("failed"));
+    QCOMPARE(result(q1), QStringLiteral("failed"));
+    // The last query began 4 s after it came: past the bound of 3 s.
+    QCOMPARE(result(q3), QStringLiteral("expired"));
+
+    // A set that allows itself one second, behind one that takes two.
+    wire.clear();
+    const QByteArray first = send("set", R"({"device":"laser","mA":31})", -1);
+    const QByteArray hasty = send("set", R"({"device":"laser","mA":32})", 1);
+    QTRY_VERIFY_WITH_TIMEOUT((readWire(), !result(first).isEmpty() && !result(hasty).isEmpty()), 30000);
+    readWire();
+    QCOMPARE(result(first), QStringLiteral("failed"));
+    QCOMPARE(result(hasty), QStringLiteral("expired"));
+    QVERIFY(wire.contains(setOf(31)));
+    QVERIFY(!wire.contains(setOf(32)));
+    QVERIFY2(bridge.output().contains(
+                 QLatin1String("command from (unnamed): set laser 32: expired (not begun within 1 s of its arrival)")),
+        qPrintable(bridge.output()));
+}
+
 void TestBridge::alarmsAsTheyHappen()
 {
     const QString limits = m_broker->path(QStringLiteral("limits-m10.json"));
