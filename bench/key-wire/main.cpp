@@ -24,7 +24,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "tools/rawpty/rawpty.h"
+#include "sim/rawpty.h"
 
 namespace {
 
