@@ -156,32 +156,26 @@ void ModuleClient::pollTick()
     enqueue(std::move(job));
 }
 
-void ModuleClient::requestStatus(Done done, QDeadlineTimer deadline)
+void ModuleClient::enqueueQuery(Kind kind, Done done, QDeadlineTimer deadline)
 {
     Job job;
-    job.kind = Kind::Status;
+    job.kind = kind;
     job.done = std::move(done);
     job.deadline = deadline;
     enqueue(std::move(job));
+}
+
+void ModuleClient::requestStatus(Done done, QDeadlineTimer deadline)
+{
+    enqueueQuery(Kind::Status, std::move(done), deadline);
 }
 
 void ModuleClient::requestParameters(Done done, QDeadlineTimer deadline)
 {
-    Job job;
-    job.kind = Kind::Parameters;
-    job.done = std::move(done);
-    job.deadline = deadline;
-    enqueue(std::move(job));
+    enqueueQuery(Kind::Parameters, std::move(done), deadline);
 }
 
-void ModuleClient::query(Done done, QDeadlineTimer deadline)
-{
-    Job job;
-    job.kind = Kind::Query;
-    job.done = std::move(done);
-    job.deadline = deadline;
-    enqueue(std::move(job));
-}
+void ModuleClient::query(Done done, QDeadlineTimer deadline) { enqueueQuery(Kind::Query, std::move(done), deadline); }
 
 void ModuleClient::setCurrent(Device device, quint16 milliamps, bool readBack, Done done, QDeadlineTimer deadline)
 {

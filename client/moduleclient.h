@@ -143,6 +143,8 @@ private:
     };
 
     void enqueue(Job job);
+    // A status, parameter or combined query with what to call when it ends.
+    void enqueueQuery(Kind kind, Done done, QDeadlineTimer deadline);
     void runNext();
     void begin(); // the current job, which may end at once
     void finish(const CommandResult &result);
