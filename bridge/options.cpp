@@ -31,8 +31,9 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "with mqtts:// the broker's certificate is verified against --ca (else\n"
                             "the system's authorities).\n"
                             "The credentials file holds \"user:password\" on its first line and must not\n"
-                            "be readable by others. Remote commands (cmd/set, cmd/pump) are refused\n"
-                            "unless --commands is given; values beyond a device's maximum are refused.\n"
+                            "be readable by others. Remote commands (cmd/set, cmd/pump, cmd/apply,\n"
+                            "cmd/stop) are refused unless --commands is given; values beyond a device's\n"
+                            "maximum are refused. cmd/apply names a preset of the --presets folder.\n"
                             "\n"
                             "While the broker is away the bridge keeps reading the module and keeps up\n"
                             "to --queue readings messages and as many alarm transitions, sent in order\n"
@@ -96,6 +97,10 @@ struct Parser {
         QStringLiteral("Folder of the journal of the alarms and the remote commands, a CSV file a day "
                        "(default ~/.local/share/dvs/journal)."),
         QStringLiteral("DIR")};
+    const QCommandLineOption presets {QStringLiteral("presets"),
+        QStringLiteral("Folder of the presets that cmd/apply names (default %1).")
+            .arg(QLatin1String(kDefaultPresetsFolder)),
+        QStringLiteral("DIR")};
     const QCommandLineOption rate {QStringLiteral("rate"),
         QStringLiteral("Seconds between readings messages, each with the latest values and every "
                        "reading's minimum and maximum since the last; \"full\": a message per "
@@ -105,8 +110,8 @@ struct Parser {
         QStringLiteral("interval"), QStringLiteral("Seconds between status queries (default 1)."), QStringLiteral("S")};
     const QCommandLineOption listen {QStringLiteral("listen"),
         QStringLiteral("Query nothing but the set-points; take every status frame the module sends.")};
-    const QCommandLineOption commands {
-        QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump).")};
+    const QCommandLineOption commands {QStringLiteral("commands"),
+        QStringLiteral("Carry out remote commands (cmd/set, cmd/pump, cmd/apply, cmd/stop).")};
     const QCommandLineOption alarmCommands {QStringLiteral("alarm-commands"),
         QStringLiteral("Take remote actions on the alarms (cmd/ack, cmd/shelve, cmd/reset).")};
     const QCommandLineOption insecure {
@@ -137,8 +142,8 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries,
-            metrics, commandWait});
+            journal, presets, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout,
+            retries, metrics, commandWait});
     }
 
     // The keys the configuration file may hold.
@@ -146,8 +151,8 @@ struct Parser {
     {
         QStringList keys;
         for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
-                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit,
-                 &timeout, &retries, &metrics, &commandWait})
+                 &journal, &presets, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue,
+                 &chatterLimit, &timeout, &retries, &metrics, &commandWait})
             keys << o->names().constLast();
         return keys;
     }
@@ -320,6 +325,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     out->keyFile = value(p.key);
     out->limitsFile = value(p.limits);
     out->journalFolder = value(p.journal);
+    if (!value(p.presets).isEmpty())
+        out->presetsFolder = value(p.presets);
     for (const auto &[o, name] :
         {std::pair {&p.port, "--port"}, {&p.broker, "--broker"}, {&p.site, "--site"}, {&p.module, "--module"}}) {
         if (value(*o).isEmpty())

@@ -14,6 +14,9 @@ struct BrokerAddress {
     bool tls = false;
 };
 
+// The bridge's presets: a service has no home of its own.
+constexpr char kDefaultPresetsFolder[] = "/etc/dvs/presets";
+
 struct BridgeOptions {
     QString port; // the module's serial port
     BrokerAddress broker;
@@ -26,7 +29,8 @@ struct BridgeOptions {
     QString keyFile;
     QString limitsFile;    // empty: the limits file shared with the panel and dvs-ctl
     QString journalFolder; // empty: the alarm journal's usual folder
-    int rateMs = 1000;     // 0: every frame
+    QString presetsFolder = QLatin1String(kDefaultPresetsFolder); // where cmd/apply finds a preset by its name
+    int rateMs = 1000;                                            // 0: every frame
     int intervalMs = 1000;
     bool listen = false;
     bool commands = false;

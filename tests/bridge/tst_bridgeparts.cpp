@@ -113,6 +113,27 @@ void TestBridgeParts::commandRequests_data()
     QTest::newRow("query, {}") << "query" << QByteArray("{}") << "query";
     QTest::newRow("query with fields") << "query" << QByteArray(R"({"device":"laser"})") << "";
     QTest::newRow("unknown command") << "reset" << QByteArray("{}") << "";
+    // A preset by its name in the bridge's folder, never a path the broker's word would pick.
+    QTest::newRow("apply") << "apply" << QByteArray(R"({"preset":"warm-up"})") << "apply warm-up";
+    QTest::newRow("apply, dots") << "apply" << QByteArray(R"({"preset":"start_up.2"})") << "apply start_up.2";
+    QTest::newRow("apply, ending .json") << "apply" << QByteArray(R"({"preset":"a.json"})") << "apply a.json";
+    QTest::newRow("apply, a path") << "apply" << QByteArray(R"({"preset":"../../etc/passwd"})") << "";
+    QTest::newRow("apply, absolute") << "apply" << QByteArray(R"({"preset":"/etc/dvs/presets/a"})") << "";
+    QTest::newRow("apply, backslash") << "apply" << QByteArray(R"({"preset":"..\\a"})") << "";
+    QTest::newRow("apply, parent") << "apply" << QByteArray(R"({"preset":".."})") << "";
+    QTest::newRow("apply, hidden") << "apply" << QByteArray(R"({"preset":".a"})") << "";
+    QTest::newRow("apply, line feed at the end") << "apply" << QByteArray(R"({"preset":"a\n"})") << "";
+    QTest::newRow("apply, line feed inside") << "apply" << QByteArray(R"({"preset":"a\nb"})") << "";
+    QTest::newRow("apply, not ASCII") << "apply" << QByteArray(R"({"preset":"预热"})") << "";
+    QTest::newRow("apply, empty") << "apply" << QByteArray(R"({"preset":""})") << "";
+    QTest::newRow("apply, longest") << "apply" << QByteArray(R"({"preset":")" + QByteArray(64, 'a') + R"("})")
+                                    << "apply " + QString(64, QLatin1Char('a'));
+    QTest::newRow("apply, too long") << "apply" << QByteArray(R"({"preset":")" + QByteArray(65, 'a') + R"("})") << "";
+    QTest::newRow("apply, a number") << "apply" << QByteArray(R"({"preset":7})") << "";
+    QTest::newRow("apply, no name") << "apply" << QByteArray("{}") << "";
+    QTest::newRow("apply, extra field") << "apply" << QByteArray(R"({"preset":"a","rate":5})") << "";
+    QTest::newRow("stop") << "stop" << QByteArray() << "stop";
+    QTest::newRow("stop with fields") << "stop" << QByteArray(R"({"preset":"a"})") << "";
 }
 
 void TestBridgeParts::commandRequests()
