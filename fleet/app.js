@@ -16,6 +16,7 @@
   var pending = new Map(); // correlation id -> {module, what, timer}
   var run = null; // the preset being applied to one module after the other (M.PresetRun)
   var runRequest = null; // {id, timer} of the cmd/apply under way
+  var runs = 0; // runs begun in this page, for its tests to tell one from the next
   var replyTag = 'page-' + Math.random().toString(16).slice(2, 10);
   var dirty = true;
   var selectedSite = params.get('site') || '';
@@ -163,6 +164,7 @@
     }).join(', ');
     if (!root.confirm(view.t('confirmApply', { preset: name, modules: names }))) return;
     run = new M.PresetRun(modules, name);
+    runs++;
     advanceRun();
   }
 
@@ -272,6 +274,7 @@
     });
     view.fillChoices($('preset-names'), M.presetChoices(picked.length ? picked : modules));
     view.renderRun($('preset-progress'), run);
+    $('preset-progress').dataset.run = String(runs);
     $('preset-stop').disabled = !run || run.state !== 'running';
     doc.body.dataset.rights = canCommand ? 'operator' : 'viewer';
     dirty = false;

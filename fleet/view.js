@@ -436,6 +436,7 @@
       if (box.childElementCount) box.replaceChildren();
       return;
     }
+    setData(box, 'state', run.state);
     var lines = M.runLines(run, function (key, args) {
       return self.t(key, args);
     });
