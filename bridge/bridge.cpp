@@ -143,6 +143,7 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
     // The runner takes its turns in the module client's queue beside the
     // polls and the remote queries; the alarms it watches are the bridge's.
     m_presets = new PresetRunner(m_module->client(), m_alarms, this);
+    m_presets->setDefaultRate(options.rampRate);
     connect(m_presets, &PresetRunner::stepStarted, this, [this](int step, const PresetStep &presetStep) {
         m_stepAction = describeStep(presetStep);
         if (m_applying)

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -101,6 +102,10 @@ struct Parser {
         QStringLiteral("Folder of the presets that cmd/apply names (default %1).")
             .arg(QLatin1String(kDefaultPresetsFolder)),
         QStringLiteral("DIR")};
+    const QCommandLineOption rampRate {QStringLiteral("ramp-rate"),
+        QStringLiteral("mA/s at which a preset's set-point that names no rate is ramped (default 0: written at "
+                       "once)."),
+        QStringLiteral("R")};
     const QCommandLineOption rate {QStringLiteral("rate"),
         QStringLiteral("Seconds between readings messages, each with the latest values and every "
                        "reading's minimum and maximum since the last; \"full\": a message per "
@@ -142,8 +147,8 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, presets, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout,
-            retries, metrics, commandWait});
+            journal, presets, rampRate, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit,
+            timeout, retries, metrics, commandWait});
     }
 
     // The keys the configuration file may hold.
@@ -151,7 +156,7 @@ struct Parser {
     {
         QStringList keys;
         for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
-                 &journal, &presets, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue,
+                 &journal, &presets, &rampRate, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue,
                  &chatterLimit, &timeout, &retries, &metrics, &commandWait})
             keys << o->names().constLast();
         return keys;
@@ -209,7 +214,7 @@ int checkTlsFiles(const BridgeOptions &o)
     return -1;
 }
 
-// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait.
+// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait, ramp rate.
 int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
 {
     const QString rateText = value(p.rate);
@@ -232,6 +237,13 @@ int readNumbers(const std::function<QString(const QCommandLineOption &)> &value,
         return usage(QStringLiteral("--chatter-limit takes a whole number from 0 to 10000"));
     if (!value(p.retries).isEmpty() && !parseWholeNumber(value(p.retries), 0, 100, &out->retries))
         return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
+    if (const QString text = value(p.rampRate); !text.isEmpty()) {
+        bool ok = false;
+        const double r = text.toDouble(&ok);
+        if (!ok || !std::isfinite(r) || r < 0 || r > kMaxRampRate)
+            return usage(QStringLiteral("--ramp-rate takes mA/s from 0 to %1").arg(kMaxRampRate));
+        out->rampRate = r;
+    }
     return -1;
 }
 

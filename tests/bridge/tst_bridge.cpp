@@ -1426,24 +1426,23 @@ void TestBridge::presetAppliedWithProgress()
         qPrintable(bridge.output()));
 }
 
-// A slow ramp down, stopped from afar: the laser stays where its last write
-// was read back (never back up, never on to the target), the requester of
-// the preset hears "stopped" and by whom, the stop's requester where the
-// devices stand. While the preset runs a set-point and a second preset are
+// A slow ramp down (at the bridge's --ramp-rate: the preset names no rate),
+// stopped from afar: the laser stays where its last write was read back
+// (never back up, never on to the target), the requester of the preset
+// hears "stopped" and by whom, the stop's requester where the devices stand. While the preset runs a set-point and a second preset are
 // refused; a viewer's request never reaches the bridge; an unknown preset,
 // a path and a stop with nothing to stop are refused; the metrics count each
 // command once, by how it ended.
 void TestBridge::presetStoppedAndRefused()
 {
     const QString folder = presetFolder(m_broker.get(), QStringLiteral("presets-m17"),
-        {{QStringLiteral("slow"),
-            R"({"version": 1, "name": "slow", "steps": [{"set": "laser", "mA": 20, "rate_mA_per_s": 5}]})"}});
+        {{QStringLiteral("slow"), R"({"version": 1, "name": "slow", "steps": [{"set": "laser", "mA": 20}]})"}});
     QVERIFY(!folder.isEmpty());
     const quint16 metricsPort = freePort();
     SimProcess sim;
     BridgeProcess bridge(m_broker.get(), QStringLiteral("m17"), sim.device(),
-        {QStringLiteral("--commands"), QStringLiteral("--presets"), folder, QStringLiteral("--metrics"),
-            QString::number(metricsPort)});
+        {QStringLiteral("--commands"), QStringLiteral("--presets"), folder, QStringLiteral("--ramp-rate"),
+            QStringLiteral("5"), QStringLiteral("--metrics"), QString::number(metricsPort)});
     Client op(m_broker.get(), QStringLiteral("operator"));
     Client viewer(m_broker.get(), QStringLiteral("viewer"));
     QVERIFY(op.waitConnected());

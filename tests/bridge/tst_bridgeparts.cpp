@@ -202,7 +202,8 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     const QString ca = dir.filePath(QStringLiteral("ca.crt"));
     QFile(ca).open(QIODevice::WriteOnly);
     f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=" + ca.toUtf8() +
-        "\ninterval=0.5\nmetrics=9464\n[ttyUSB1]\nmodule=m11\ncommands=false\nmetrics=0.0.0.0:9465\n");
+        "\ninterval=0.5\nmetrics=9464\npresets=/srv/presets\nramp-rate=12.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n"
+        "metrics=0.0.0.0:9465\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -218,6 +219,8 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(o.caFile, ca);
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
     QCOMPARE(o.metrics, QStringLiteral("9464"));
+    QCOMPARE(o.presetsFolder, QStringLiteral("/srv/presets"));
+    QCOMPARE(o.rampRate, 12.5);
 
     // The port's own section.
     dvs::BridgeOptions own;
@@ -248,6 +251,10 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--interval", "nan"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--metrics", "host.example:9464"}, &o), 64);
+    for (const char *rate : {"-1", "nan", "inf", "fast", "10001"})
+        QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--ramp-rate", rate}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--ramp-rate", "0"}, &o), -1);
+    QCOMPARE(o.rampRate, 0.0);
     // What waits is held in memory: bounded.
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000000"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000"}, &o), -1);
