@@ -318,11 +318,11 @@ struct Parser {
         }
     }
 
-    // "-p", "--port", "--timeout", "--retries": the tokens of the shared options that take a value.
+    // "-p", "--port", "--timeout", "--retries", "--rate": the tokens of set's options that take a value.
     QStringList sharedValueTokens() const
     {
         QStringList tokens;
-        for (const QCommandLineOption *option : {&port, &timeout, &retries}) {
+        for (const QCommandLineOption *option : {&port, &timeout, &retries, &rate}) {
             for (const QString &name : option->names())
                 tokens << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         }
