@@ -283,7 +283,7 @@ void PresetRunner::writeNext()
     const PresetStep &s = step();
     const std::optional<quint16> current = m_report.readBack[size_t(s.device)];
     const qint64 now = m_planClock.elapsed();
-    const quint16 due = m_plan->valueAt(now);
+    const quint16 due = current ? m_plan->nextValue(*current, now, m_stepPeriodMs) : m_plan->valueAt(now);
     if (current && due == *current && due != m_plan->to()) {
         const quint16 next = m_plan->to() > *current ? quint16(*current + 1) : quint16(*current - 1);
         m_tick.start(int(std::max<qint64>(1, m_plan->timeOf(next) - now)));
