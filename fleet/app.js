@@ -226,11 +226,10 @@
     if (m) sendCommand(m, M.buildCommand(m, 'stop'));
   }
 
-  // A module whose bridge went away cannot finish its step.
+  // A module whose bridge went away cannot finish its step (a lost module
+  // is the bridge's to report: it ends the run and says so).
   function watchRun() {
-    if (!runRequest) return;
-    var s = runRequest.module.status;
-    if (s === 'offline' || s === 'module-lost') failRun(view.t('notOnline'));
+    if (runRequest && runRequest.module.status === 'offline') failRun(view.t('notOnline'));
   }
 
   function onReply(payload, packet) {
@@ -331,6 +330,9 @@
     $('logout').addEventListener('click', function () {
       if (client) client.end(true);
       client = null;
+      if (runRequest) root.clearTimeout(runRequest.timer);
+      run = null;
+      runRequest = null;
       fleet = new M.Fleet();
       view.reset();
       $('main').hidden = true;

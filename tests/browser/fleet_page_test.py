@@ -132,6 +132,8 @@ class FleetPage(unittest.TestCase):
         # A viewer sees no command controls, and the broker refuses its command anyway.
         self.until(d, lambda: d.find_element(By.TAG_NAME, "body").get_attribute("data-rights") == "viewer")
         self.assertFalse(r.find_element(By.CSS_SELECTOR, "button.ack").is_displayed())
+        self.assertFalse(d.find_element(By.ID, "preset-bar").is_displayed())
+        self.assertFalse(self.tile(d, HOT).find_element(By.CSS_SELECTOR, "input.pick").is_displayed())
         refused = d.execute_async_script(
             "const [password, topic, done] = arguments;"
             "const c = mqtt.connect('ws://' + location.host + '/mqtt', {protocolVersion: 5, username: 'viewer', password, reconnectPeriod: 0});"
