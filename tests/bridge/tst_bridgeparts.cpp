@@ -4,6 +4,7 @@
 #include "bridge/commandrequest.h"
 #include "bridge/credentials.h"
 #include "bridge/options.h"
+#include "bridge/payloads.h"
 #include "bridge/readingswindow.h"
 #include "console/jsonkeys.h"
 #include "console/logtext.h"
@@ -42,6 +43,8 @@ private slots:
     void logTextEscaped();
     void readingsWrittenShortest();
     void fifoInPlaceOfAFileIsRefused();
+    void presetAnswers_data();
+    void presetAnswers();
 };
 
 void TestBridgeParts::duplicateKeys_data()
@@ -320,6 +323,82 @@ void TestBridgeParts::fifoInPlaceOfAFileIsRefused()
     QVERIFY2(reason.contains(fifo) && reason.contains(QLatin1String("not a regular file")), qPrintable(reason));
     dvs::BridgeOptions o;
     QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", fifo, "--port", "ttyUSB0"}, &o), 78);
+}
+
+// What a preset's requester reads: each kind of step's state, and each
+// way a run ends, as the payload carries it.
+void TestBridgeParts::presetAnswers_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("expected");
+
+    dvs::PresetProgress set;
+    set.step = 0;
+    set.stepCount = 3;
+    set.kind = dvs::PresetStep::Kind::SetPoint;
+    set.device = dvs::Device::Raman;
+    set.target = 900;
+    set.written = 850;
+    set.readBack = 850;
+    QTest::newRow("a set-point under way")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("set raman to 900 mA at 50 mA/s"),
+               set.step, set.stepCount, &set)
+        << QByteArray(R"({"action":"set raman to 900 mA at 50 mA/s","command":"apply a","device":"raman",)"
+                      R"("mA":850,"result":"progress","step":1,"steps":3,"target":900})");
+    dvs::PresetProgress pump;
+    pump.step = 1;
+    pump.stepCount = 3;
+    pump.kind = dvs::PresetStep::Kind::Pump;
+    pump.device = dvs::Device::ProbeEdfa;
+    pump.on = true;
+    QTest::newRow("a pump") << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("pump probe on"),
+                                   pump.step, pump.stepCount, &pump)
+                            << QByteArray(R"({"action":"pump probe on","command":"apply a","device":"probe",)"
+                                          R"("on":true,"result":"progress","step":2,"steps":3})");
+    dvs::PresetProgress until;
+    until.step = 2;
+    until.stepCount = 3;
+    until.kind = dvs::PresetStep::Kind::WaitUntil;
+    until.reading = 117.25;
+    until.elapsedMs = 1500;
+    QTest::newRow("a wait for a reading")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait"), 2, 3, &until)
+        << QByteArray(R"({"action":"wait","command":"apply a","elapsed":1.5,"result":"progress","step":3,)"
+                      R"("steps":3,"value":117.25})");
+    until.reading = qQNaN(); // no status seen yet
+    QTest::newRow("a wait before any reading")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait"), 2, 3, &until)
+        << QByteArray(R"({"action":"wait","command":"apply a","elapsed":1.5,"result":"progress","step":3,"steps":3})");
+    QTest::newRow("a step's start")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait 2 s"), 1, 3)
+        << QByteArray(R"({"action":"wait 2 s","command":"apply a","result":"progress","step":2,"steps":3})");
+
+    dvs::PresetReport done;
+    done.stepCount = done.stepsDone = 2;
+    done.readBack[int(dvs::Device::Laser)] = 150;
+    done.pumps[int(dvs::Device::Raman)] = false;
+    QTest::newRow("applied") << dvs::presetReportPayload(QStringLiteral("applied"), QStringLiteral("apply a"), {}, done)
+                             << QByteArray(R"({"command":"apply a","outcome":"done","pumps":{"raman":false},)"
+                                           R"("readBack":{"laser":150},"result":"applied","steps":2,"stepsDone":2})");
+    dvs::PresetReport alarm;
+    alarm.outcome = dvs::PresetReport::Outcome::Alarm;
+    alarm.stepCount = 4;
+    alarm.stepsDone = 2;
+    alarm.step = 2;
+    alarm.alarm = int(dvs::StatusField::LaserTemperature);
+    QTest::newRow("an alarm") << dvs::presetReportPayload(QStringLiteral("failed"), QStringLiteral("apply a"),
+                                     QStringLiteral("the alarm was raised"), alarm)
+                              << QByteArray(
+                                     R"({"alarm":"laser_temperature_C","command":"apply a","failedStep":3,)"
+                                     R"("outcome":"alarm","pumps":{},"readBack":{},"reason":"the alarm was raised",)"
+                                     R"("result":"failed","steps":4,"stepsDone":2})");
+}
+
+void TestBridgeParts::presetAnswers()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(payload, expected);
 }
 
 QTEST_MAIN(TestBridgeParts)
