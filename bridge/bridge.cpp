@@ -615,7 +615,7 @@ void Bridge::onPresetFinished(const PresetReport &report)
         if (!stopped) {
             // The run ended on its own before the stop took hold.
             record(s.message, s.user, s.what, QStringLiteral("refused"),
-                QStringLiteral("the preset had ended: %1").arg(reason));
+                QStringLiteral("the preset had ended: %1").arg(reason.isEmpty() ? result : reason));
             continue;
         }
         record(s.message, s.user, s.what, QStringLiteral("applied"),
