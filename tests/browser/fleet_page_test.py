@@ -260,8 +260,6 @@ class FleetPage(unittest.TestCase):
         self.assertIn("refused", d.find_element(By.ID, "results").text)
         with open(self.preset_modules[1].bridge_log) as f:
             self.assertNotIn("apply p2-only", f.read())
-        if SHOTS:
-            d.save_screenshot(os.path.join(SHOTS, "fleet-presets.png"))
 
     @staticmethod
     def journalled(module, what, outcome):
