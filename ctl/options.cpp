@@ -255,10 +255,12 @@ struct Parser {
     QCommandLineOption alarms {QStringLiteral("alarms"),
         QStringLiteral("watch: print the alarm transitions too (limits as check reads them).")};
     QCommandLineOption limits {QStringLiteral("limits"),
-        QStringLiteral("check, watch --alarms: the limits file (default: the panel's, ~/.config/dvs/limits.json)."),
+        QStringLiteral(
+            "check, watch --alarms, apply: the limits file (default: the panel's, ~/.config/dvs/limits.json)."),
         QStringLiteral("FILE")};
     QCommandLineOption rate {QStringLiteral("rate"),
-        QStringLiteral("set, apply, save-preset: ramp set-points at R mA/s (default: $DVS_RAMP_RATE, else none)."),
+        QStringLiteral("set, apply: ramp set-points at R mA/s (default: $DVS_RAMP_RATE, else none); "
+                       "save-preset: the rate saved with each set-point."),
         QStringLiteral("R")};
     QCommandLineOption description {QStringLiteral("description"),
         QStringLiteral("save-preset: the preset's description."), QStringLiteral("TEXT")};

@@ -221,6 +221,8 @@ private slots:
     void stop();
     void waitUntilAReading_data();
     void waitUntilAReading();
+    void finishedAfterApplyReturns_data();
+    void finishedAfterApplyReturns();
 };
 
 void TestPresetRunner::abortRules_data()
@@ -459,6 +461,37 @@ void TestPresetRunner::waitUntilAReading()
         QCOMPARE(last, 40.0);
     if (outcome == Outcome::WaitTimedOut)
         QCOMPARE(report.reason, QStringLiteral("laser_current_mA did not come within 40..60 in 1.5 s"));
+}
+
+void TestPresetRunner::finishedAfterApplyReturns_data()
+{
+    QTest::addColumn<Policy>("policy");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<Outcome>("outcome");
+
+    addPolicyRows("pumps only", [](QTestData &r) { r << true << Outcome::Done; });
+    addPolicyRows("the port closed", [](QTestData &r) { r << false << Outcome::NotOpen; });
+}
+
+// Steps that end at once (a pump with a client that waits for nothing, any
+// command on a closed port) still report from the event loop: a caller that
+// starts a run and then waits for its report gets it.
+void TestPresetRunner::finishedAfterApplyReturns()
+{
+    QFETCH(Policy, policy);
+    QFETCH(bool, open);
+    QFETCH(Outcome, outcome);
+
+    Bench b(policy);
+    if (open)
+        QVERIFY(b.open());
+    QSignalSpy finished(b.runner.get(), &PresetRunner::finished);
+    QVERIFY(b.runner->apply(Preset {QStringLiteral("p"), QString(),
+        {PresetStep::pump(Device::Laser, true), PresetStep::pump(Device::Raman, true)}}));
+    QCOMPARE(finished.count(), 0);
+    const PresetReport report = b.report(finished);
+    QCOMPARE(report.outcome, outcome);
+    QCOMPARE(report.stepsDone, open ? 2 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestPresetRunner)
