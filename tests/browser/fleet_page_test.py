@@ -253,6 +253,12 @@ class FleetPage(unittest.TestCase):
             self.until(d, lambda: self.journalled(m, "apply warm-up", "applied"))
             self.until(d, lambda: self.tile(d, m.name).find_element(By.CLASS_NAME, "tile-setpoints").text.startswith("laser 140"))
 
+        # A module's detail offers its own presets, p2's both of them.
+        self.tile(d, "p2").find_element(By.CLASS_NAME, "name").click()
+        self.until(d, lambda: [o.get_attribute("value") for o in d.find_elements(By.CSS_SELECTOR, "#preset-names-detail option")]
+                   == ["p2-only", "warm-up"])
+        self.assertTrue(d.find_element(By.CSS_SELECTOR, "#detail button.apply-preset").is_displayed())
+
         # p1 has no "p2-only": the run ends there, and p2 is never asked.
         final = run("p2-only", 2)[-1]
         self.assertTrue(final[0].startswith("p1: failed") and "no preset" in final[0], final)
