@@ -352,7 +352,6 @@
     cur.reason = typeof cur.answer.reason === 'string' ? cur.answer.reason : '';
     if (result === 'applied') {
       cur.state = 'applied';
-      if (this.stopAsked) this.end('stopped');
     } else {
       cur.state = result === 'stopped' ? 'stopped' : 'failed';
       this.end(cur.state);
