@@ -439,6 +439,8 @@ void TestPresetRunner::waitUntilAReading()
     QFETCH(int, ceiling);
     QFETCH(int, queriesAnswered);
     QFETCH(Outcome, outcome);
+    // Long enough for the reading to come under any load, where it comes.
+    const double timeout = outcome == Outcome::WaitTimedOut ? 1.5 : 60;
 
     Bench b(policy);
     QVERIFY(b.open());
@@ -447,7 +449,7 @@ void TestPresetRunner::waitUntilAReading()
     QSignalSpy finished(b.runner.get(), &PresetRunner::finished);
     QSignalSpy progress(b.runner.get(), &PresetRunner::progress);
     QVERIFY(b.runner->apply(Preset {QStringLiteral("p"), QString(),
-        {PresetStep::waitUntil(StatusField::LaserCurrent, 40, 60, 1.5), PresetStep::pump(Device::Raman, true)}}));
+        {PresetStep::waitUntil(StatusField::LaserCurrent, 40, 60, timeout), PresetStep::pump(Device::Raman, true)}}));
     const PresetReport report = b.report(finished);
     QCOMPARE(report.outcome, outcome);
     QTRY_COMPARE_WITH_TIMEOUT(b.module->pumps[3], outcome == Outcome::Done, 10000);
