@@ -34,7 +34,10 @@ StatusSample Recording::sample(int row) const
     return sample;
 }
 
-int Recording::lowerBound(qint64 t) const { return int(std::lower_bound(times.begin(), times.end(), t) - times.begin()); }
+int Recording::lowerBound(qint64 t) const
+{
+    return int(std::lower_bound(times.begin(), times.end(), t) - times.begin());
+}
 
 int Recording::nearest(qint64 t) const
 {

@@ -119,8 +119,8 @@ void TestRecordingReader::readsDvsCtlCsv()
     sample.values.fill(1.5);
     sample.received = QDateTime::fromMSecsSinceEpoch(1'797'400'000'123, Qt::UTC);
     QTemporaryDir dir;
-    const QString path =
-        write(dir, dvs::csvHeader(style, QStringLiteral("received")) + dvs::csvRow(style, sample) + dvs::csvRow(style, sample));
+    const QString path = write(dir,
+        dvs::csvHeader(style, QStringLiteral("received")) + dvs::csvRow(style, sample) + dvs::csvRow(style, sample));
     dvs::RecordingReader reader;
     QVERIFY(reader.open(path));
     QCOMPARE(reader.readAll(), dvs::RecordingReader::State::Done);
@@ -143,7 +143,8 @@ void TestRecordingReader::readsInChunksWithProgress()
     while ((state = reader.step()) == dvs::RecordingReader::State::Reading)
         seen.append(reader.progress());
     QCOMPARE(state, dvs::RecordingReader::State::Done);
-    const qint64 chunks = (QFileInfo(path).size() + dvs::RecordingReader::kChunkBytes - 1) / dvs::RecordingReader::kChunkBytes;
+    const qint64 chunks =
+        (QFileInfo(path).size() + dvs::RecordingReader::kChunkBytes - 1) / dvs::RecordingReader::kChunkBytes;
     QVERIFY(chunks >= 3);
     QCOMPARE(seen.size(), chunks - 1);
     QVERIFY(seen.at(0) > 0.1 && std::is_sorted(seen.begin(), seen.end()) && seen.constLast() < 1.0);
@@ -200,9 +201,11 @@ void TestRecordingReader::refusesBrokenFiles_data()
     QTest::newRow("empty") << QByteArray() << QStringLiteral("文件是空的");
     QTest::newRow("not ours") << QByteArray("name,age\r\nann,3\r\n") << QStringLiteral("第 1 行：不是本面板");
     QTest::newRow("binary") << QByteArray(9000, '\x07') << QStringLiteral("第 1 行长达");
-    QTest::newRow("another version") << kBom + anotherVersion + row(0, 1) << QStringLiteral("第 1 行：表头来自另一个版本");
+    QTest::newRow("another version") << kBom + anotherVersion + row(0, 1)
+                                     << QStringLiteral("第 1 行：表头来自另一个版本");
     QTest::newRow("header only") << head << QStringLiteral("第 1 行之后没有任何数据行");
-    QTest::newRow("too few fields") << head + row(0, 1) + row(5, 1) + shortRow << QStringLiteral("第 4 行：只有 18 个字段");
+    QTest::newRow("too few fields") << head + row(0, 1) + row(5, 1) + shortRow
+                                    << QStringLiteral("第 4 行：只有 18 个字段");
     QTest::newRow("too many fields") << head + row(0, 1) + longRow << QStringLiteral("第 3 行：字段多于 20 个");
     QTest::newRow("not a number") << head + row(0, 1) + notNumber << QStringLiteral("第 3 行第 3 列：“x7");
     QTest::newRow("bad time") << head + row(0, 1) + QByteArray("yesterday") + row(5, 1).mid(29)
@@ -213,9 +216,8 @@ void TestRecordingReader::refusesBrokenFiles_data()
     QTest::newRow("infinite") << head + infinite << QStringLiteral("第 2 行第 2 列：“inf”不是数字");
     QTest::newRow("capture without status")
         << dvs::captureHeader(QStringLiteral("pts/1"), QDateTime::currentDateTime()) << QStringLiteral("没有状态帧");
-    QTest::newRow("broken capture line")
-        << dvs::captureHeader(QStringLiteral("pts/1"), QDateTime::currentDateTime()) + "0.5 < zz\n"
-        << QStringLiteral("line 4");
+    QTest::newRow("broken capture line") << dvs::captureHeader(QStringLiteral("pts/1"), QDateTime::currentDateTime()) +
+            "0.5 < zz\n" << QStringLiteral("line 4");
 }
 
 void TestRecordingReader::refusesBrokenFiles()
