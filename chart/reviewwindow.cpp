@@ -28,13 +28,13 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
 #include <qwt_plot_layout.h>
-#include <qwt_plot_marker.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "chart/cursoroverlay.h"
 #include "chart/pngfile.h"
 #include "chart/recordingenvelope.h"
 #include "chart/tracecurve.h"
@@ -107,6 +107,9 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     m_timeReadout = new QLabel(readout);
     m_timeReadout->setObjectName(QStringLiteral("cursorTimes"));
     m_timeReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its text changes with every cursor move: a size that followed it would
+    // lay the window out again, and with it the plots.
+    m_timeReadout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     readoutLayout->addWidget(m_timeReadout);
     m_table = new QTableWidget(0, 7, readout);
     m_table->setObjectName(QStringLiteral("cursorTable"));
@@ -115,7 +118,8 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     m_table->setHorizontalHeaderLabels(
         {tr("读数"), tr("A 处"), tr("B 处"), tr("Δ (B−A)"), tr("最小"), tr("最大"), tr("平均")});
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the first readout's texts once, not at every move.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     readoutLayout->addWidget(m_table);
 
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -199,19 +203,7 @@ void ReviewWindow::buildPlot(int index, QWidget *host)
             redraw();
         }
     });
-    for (int c = 0; c < kCursorCount; ++c) {
-        auto *marker = new QwtPlotMarker;
-        marker->setLineStyle(QwtPlotMarker::VLine);
-        marker->setLinePen(kCursorColours[c], 1, c == 0 ? Qt::SolidLine : Qt::DashLine);
-        if (index == 0) {
-            marker->setLabel(QwtText(QLatin1String(kCursorNames[c])));
-            marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
-        }
-        marker->setZ(50);
-        marker->setVisible(false);
-        marker->attach(plot);
-        m_markers[size_t(index)][size_t(c)] = marker;
-    }
+    m_overlays[size_t(index)] = new CursorOverlay(plot);
     m_plots[size_t(index)] = plot;
     plot->setMinimumSize(300, 110);
     auto *cells = static_cast<QGridLayout *>(host->layout());
@@ -303,6 +295,7 @@ void ReviewWindow::setRecording(Recording recording, const QString &title)
     m_cursorRows = {m_recording.size() / 4, m_recording.size() * 3 / 4};
     m_active = 0;
     setView(m_recording.times.constFirst(), m_recording.times.constLast() + 1);
+    m_table->resizeColumnsToContents();
 }
 
 ReviewWindow *ReviewWindow::open(const QStringList &paths, QWidget *parent)
@@ -338,21 +331,25 @@ void ReviewWindow::redraw()
     for (QwtPlot *plot : m_plots) {
         plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));
         plot->setAxisAutoScale(QwtPlot::yLeft);
+        plot->replot();
     }
     placeCursors();
 }
 
 void ReviewWindow::placeCursors()
 {
-    for (size_t p = 0; p < m_plots.size(); ++p) {
+    QVector<CursorOverlay::Cursor> cursors;
+    if (!m_recording.isEmpty()) {
         for (int c = 0; c < kCursorCount; ++c) {
-            QwtPlotMarker *marker = m_markers[p][size_t(c)];
-            const bool shown = !m_recording.isEmpty();
-            marker->setVisible(shown);
-            if (shown)
-                marker->setXValue(double(m_recording.times.at(m_cursorRows[size_t(c)])));
+            cursors.append({double(m_recording.times.at(m_cursorRows[size_t(c)])), kCursorColours[c],
+                c == 0 ? Qt::SolidLine : Qt::DashLine, QString()});
         }
-        m_plots[p]->replot();
+    }
+    for (size_t p = 0; p < m_overlays.size(); ++p) {
+        // Their names on the top plot only.
+        for (int c = 0; c < cursors.size(); ++c)
+            cursors[c].label = p == 0 ? QLatin1String(kCursorNames[c]) : QString();
+        m_overlays[p]->setCursors(cursors);
     }
     ++m_pictures;
     updateReadout();

@@ -20,10 +20,10 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QwtPlot;
-class QwtPlotMarker;
 
 namespace dvs {
 
+class CursorOverlay;
 class TraceCurve;
 
 class ReviewWindow : public QWidget
@@ -96,7 +96,7 @@ private:
     QString m_lastError, m_lastWarning;
     std::array<QwtPlot *, kPlotGroupCount> m_plots {};
     std::array<TraceCurve *, kStatusFieldCount> m_curves {};
-    std::array<std::array<QwtPlotMarker *, kCursorCount>, kPlotGroupCount> m_markers {};
+    std::array<CursorOverlay *, kPlotGroupCount> m_overlays {};
     EnvelopeSeries m_series;
     QWidget *m_plotArea = nullptr;
     QLabel *m_timeReadout = nullptr;

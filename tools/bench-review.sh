@@ -1,0 +1,18 @@
+#!/bin/bash
+# The review window's figures (BENCHMARKS.md): time to a drawn window, peak
+# resident size and cursor drags, for a day at the 1 s auto refresh (86,400
+# rows) and an hour at line rate (781,200 rows, 217 frames a second).
+source "$(dirname "$0")/lib.sh"
+dvs_build review-bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bench="$DVS_BUILD_DIR/bench/review/review-bench"
+export QT_QPA_PLATFORM=offscreen
+"$bench" write "$work/day.csv" 86400 1000
+"$bench" write "$work/hour.csv" 781200 4.608
+for file in day hour; do
+  echo "$file.csv: $(du -m "$work/$file.csv" | cut -f1) MB"
+  for run in 1 2 3; do
+    "${dvs_pin[@]}" "$bench" open "$work/$file.csv"
+  done
+done
