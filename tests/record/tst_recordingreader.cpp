@@ -10,6 +10,8 @@
 #include "record/csvrecorder.h"
 #include "record/recordingreader.h"
 #include "tests/support/frames.h"
+#include "tests/support/programrun.h"
+#include "tests/support/simprocess.h"
 
 namespace {
 
@@ -53,9 +55,9 @@ Independent readIndependently(const QString &path)
     Independent out;
     if (!file.open(QIODevice::ReadOnly))
         return out;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     for (int i = 1; i < lines.size(); ++i) {
-        const QStringList fields = lines.at(i).split(',');
+        const QStringList fields = lines.at(i).trimmed().split(',');
         out.times.append(QDateTime::fromString(fields.at(0), Qt::ISODateWithMs).toMSecsSinceEpoch());
         QVector<double> values;
         for (int f = 1; f < fields.size(); ++f)
@@ -74,6 +76,7 @@ class TestRecordingReader : public QObject
 private slots:
     void readsWhatTheRecorderWrote();
     void readsDvsCtlCsv();
+    void readsWhatDvsCtlRecordedFromTheSimulator();
     void readsInChunksWithProgress();
     void decodesACapturesStatusFrames();
     void refusesBrokenFiles_data();
@@ -128,6 +131,49 @@ void TestRecordingReader::readsDvsCtlCsv()
     QCOMPARE(reader.recording().times.at(0), 1'797'400'000'123);
     QCOMPARE(reader.recording().utcOffsets.at(0), 0);
     QCOMPARE(reader.recording().values[3].at(1), 1.5f);
+}
+
+// The real programs: dvs-ctl's CSV and its capture of the simulated module,
+// whose laser temperature climbs from 25 to 70 ℃ over its first 3 s.
+void TestRecordingReader::readsWhatDvsCtlRecordedFromTheSimulator()
+{
+    SimProcess sim(
+        {QStringLiteral("--quiet"), QStringLiteral("--ramp"), QStringLiteral("laser_temperature_C:25:70:3")});
+    QVERIFY(!sim.device().isEmpty());
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("watch.csv")), capture = dir.filePath(QStringLiteral("watch.cap"));
+    const QStringList poll = {
+        QStringLiteral("--interval"), QStringLiteral("0.01"), QStringLiteral("--count"), QStringLiteral("150")};
+    const ProgramRun watched = runProgram(QStringLiteral(CTL_PROGRAM),
+        QStringList {QStringLiteral("-p"), sim.device(), QStringLiteral("watch"), QStringLiteral("--csv"), csv} + poll);
+    QVERIFY2(watched.exitCode == 0, qPrintable(describe(watched)));
+    const ProgramRun captured = runProgram(QStringLiteral(CTL_PROGRAM),
+        QStringList {QStringLiteral("-p"), sim.device(), QStringLiteral("capture"), capture} + poll);
+    QVERIFY2(captured.exitCode == 0, qPrintable(describe(captured)));
+
+    dvs::RecordingReader reader;
+    QVERIFY2(reader.open(csv), qPrintable(reader.error()));
+    QCOMPARE(reader.readAll(), dvs::RecordingReader::State::Done);
+    const Independent expected = readIndependently(csv);
+    QCOMPARE(reader.recording().size(), 150);
+    QCOMPARE(reader.recording().times, expected.times);
+    for (int r = 0; r < 150; ++r) {
+        for (int f = 0; f < dvs::kStatusFieldCount; ++f)
+            QCOMPARE(reader.recording().values[size_t(f)].at(r), float(expected.rows.at(r).at(f)));
+    }
+
+    QVERIFY2(reader.open(capture), qPrintable(reader.error()));
+    QCOMPARE(reader.readAll(), dvs::RecordingReader::State::Done);
+    const dvs::Recording &rec = reader.recording();
+    QCOMPARE(rec.size(), 150);
+    const QVector<float> &laser = rec.values[size_t(dvs::StatusField::LaserTemperature)];
+    QVERIFY(std::is_sorted(rec.times.begin(), rec.times.end()));
+    QVERIFY(std::is_sorted(laser.begin(), laser.end()));
+    QVERIFY2(laser.constFirst() >= 25 && laser.constLast() > laser.constFirst() && laser.constLast() <= 70.05f,
+        qPrintable(QStringLiteral("%1 .. %2").arg(laser.constFirst()).arg(laser.constLast())));
+    // Its times: after the capture's start, within the run.
+    QVERIFY(rec.times.constFirst() >= expected.times.constLast());
+    QVERIFY(rec.times.constLast() - rec.times.constFirst() <= captured.elapsedMs);
 }
 
 void TestRecordingReader::readsInChunksWithProgress()
