@@ -31,6 +31,8 @@
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
+#include <QtMath>
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,7 +73,7 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
-    resize(1200, 860);
+    resize(1200, 1000);
 
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -98,8 +100,10 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     plots->setContentsMargins(0, 0, 0, 0);
     plots->setSpacing(2);
     plots->setColumnStretch(0, 1);
-    for (int i = 0; i < kPlotGroupCount; ++i)
+    for (int i = 0; i < kPlotGroupCount; ++i) {
         buildPlot(i, m_plotArea);
+        plots->setRowStretch(i, 1);
+    }
 
     auto *readout = new QWidget(this);
     auto *readoutLayout = new QVBoxLayout(readout);
@@ -126,9 +130,13 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     split->addWidget(m_plotArea);
     split->addWidget(readout);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({620, 330});
     layout->addWidget(split, 1);
     updateReadout();
+    m_resizeRedraw.setSingleShot(true);
+    m_resizeRedraw.setInterval(0);
+    connect(&m_resizeRedraw, &QTimer::timeout, this, &ReviewWindow::redraw);
 }
 
 ReviewWindow::~ReviewWindow() = default;
@@ -333,7 +341,33 @@ void ReviewWindow::redraw()
         plot->setAxisAutoScale(QwtPlot::yLeft);
         plot->replot();
     }
+    alignCanvases();
     placeCursors();
+}
+
+// The four canvases begin and end at one x, as in the live chart: every
+// value axis as wide as the widest needs, and the room right of the lowest
+// canvas for its time labels kept by the plots above.
+void ReviewWindow::alignCanvases()
+{
+    int extent = kReviewLeftAxisExtent;
+    for (QwtPlot *plot : m_plots) {
+        QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::yLeft);
+        draw->setMinimumExtent(0);
+        extent = qMax(extent, qCeil(draw->extent(plot->axisWidget(QwtPlot::yLeft)->font())));
+    }
+    for (QwtPlot *plot : m_plots) {
+        plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+        plot->updateLayout();
+    }
+    QwtPlot *lowest = m_plots.back();
+    const int room = lowest->contentsRect().right() - lowest->canvas()->geometry().right();
+    for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
+        if (m_plots[i]->contentsMargins().right() != room) {
+            m_plots[i]->setContentsMargins(0, 0, room, 0);
+            m_plots[i]->updateLayout();
+        }
+    }
 }
 
 void ReviewWindow::placeCursors()
@@ -458,6 +492,9 @@ bool ReviewWindow::saveImage(const QString &path, QString *error) { return saveW
 bool ReviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const auto type = event->type();
+    // A column per pixel again once the canvases have their new width.
+    if (type == QEvent::Resize && watched == m_plots.back()->canvas() && !m_recording.isEmpty())
+        m_resizeRedraw.start();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, event);
     QwtPlot *plot = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QPair>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -85,6 +86,7 @@ private:
     void buildPlot(int index, QWidget *host);
     void setView(qint64 from, qint64 to);
     void redraw();
+    void alignCanvases();
     void placeCursors();
     void updateReadout();
     void tell(const QString &title, const QString &text, const QString &reason);
@@ -108,6 +110,7 @@ private:
     qint64 m_viewFrom = 0, m_viewTo = 0;
     QVector<QPair<qint64, qint64>> m_zoomStack;
     qint64 m_pictures = 0;
+    QTimer m_resizeRedraw;
 };
 
 } // namespace dvs

@@ -35,7 +35,10 @@ int writeRecording(const QString &path, qint64 rows, double spacingMs)
     for (qint64 r = 0; r < rows; ++r) {
         for (const dvs::ReadingInfo &info : dvs::kReadings) {
             const double step = std::pow(10.0, -info.decimals);
-            const double value = 20 + 5 * std::sin(double(r) / 3000.0 + int(info.field)) + double(r % 7) * 0.1;
+            // Values of the width the module's give (about 180 bytes a row).
+            const int f = int(info.field);
+            const double value =
+                (f % 2 ? -1 : 1) * (100 + 37 * f) + 5 * std::sin(double(r) / 3000.0 + f) + double(r % 7) * 0.1;
             sample.values[size_t(info.field)] = std::round(value / step) * step;
         }
         sample.received = QDateTime::fromMSecsSinceEpoch(start + qint64(double(r) * spacingMs));
