@@ -290,6 +290,7 @@ bool ReviewWindow::load(const QStringList &paths)
 void ReviewWindow::setRecording(Recording recording, const QString &title)
 {
     m_recording = std::move(recording);
+    m_recording.summarise();
     setWindowTitle(tr("记录回看 - %1").arg(title));
     m_zoomStack.clear();
     m_backButton->setEnabled(false);
@@ -429,19 +430,12 @@ void ReviewWindow::updateReadout()
         const ReadingInfo &info = readingInfo(shown.at(r));
         const QVector<float> &column = m_recording.values[size_t(shown.at(r))];
         // Every row between the cursors, not the envelope drawn.
-        float low = column.at(first), high = low;
-        double sum = 0;
-        for (int i = first; i <= last; ++i) {
-            const float v = column.at(i);
-            low = std::min(low, v);
-            high = std::max(high, v);
-            sum += double(v);
-        }
+        const SpanStats span = m_recording.stats(shown.at(r), first, last);
         const int d = info.decimals;
         const QStringList cells = {readingCaption(info) + QStringLiteral(" (") + readingUnit(info) + ')',
             valueText(double(column.at(a)), d), valueText(double(column.at(b)), d),
-            valueText(double(column.at(b)) - double(column.at(a)), d), valueText(double(low), d),
-            valueText(double(high), d), valueText(sum / (last - first + 1), d + 2)};
+            valueText(double(column.at(b)) - double(column.at(a)), d), valueText(double(span.low), d),
+            valueText(double(span.high), d), valueText(span.mean, d + 2)};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = m_table->item(r, c);
             if (!item) {

@@ -51,6 +51,55 @@ int Recording::nearest(qint64 t) const
     return t - times.at(after - 1) <= times.at(after) - t ? after - 1 : after;
 }
 
+void Recording::summarise()
+{
+    const int whole = size() / kBlockRows;
+    for (int f = 0; f < kStatusFieldCount; ++f) {
+        QVector<Block> &blocks = m_blocks[size_t(f)];
+        blocks.resize(whole);
+        const float *v = values[size_t(f)].constData();
+        for (int b = 0; b < whole; ++b) {
+            Block block {v[b * kBlockRows], v[b * kBlockRows], 0.0};
+            for (int i = b * kBlockRows; i < (b + 1) * kBlockRows; ++i) {
+                block.low = std::min(block.low, v[i]);
+                block.high = std::max(block.high, v[i]);
+                block.sum += double(v[i]);
+            }
+            blocks[b] = block;
+        }
+    }
+}
+
+SpanStats Recording::stats(StatusField field, int first, int last) const
+{
+    const float *v = values[size_t(field)].constData();
+    const QVector<Block> &blocks = m_blocks[size_t(field)];
+    SpanStats out {v[first], v[first], 0.0};
+    double sum = 0;
+    const auto addRows = [&](int from, int to) { // [from, to)
+        for (int i = from; i < to; ++i) {
+            out.low = std::min(out.low, v[i]);
+            out.high = std::max(out.high, v[i]);
+            sum += double(v[i]);
+        }
+    };
+    const int firstBlock = (first + kBlockRows - 1) / kBlockRows;
+    const int endBlock = std::min<int>((last + 1) / kBlockRows, blocks.size());
+    if (firstBlock >= endBlock) {
+        addRows(first, last + 1);
+    } else {
+        addRows(first, firstBlock * kBlockRows);
+        for (int b = firstBlock; b < endBlock; ++b) {
+            out.low = std::min(out.low, blocks.at(b).low);
+            out.high = std::max(out.high, blocks.at(b).high);
+            sum += blocks.at(b).sum;
+        }
+        addRows(endBlock * kBlockRows, last + 1);
+    }
+    out.mean = sum / (last - first + 1);
+    return out;
+}
+
 bool saveRecordingRows(const Recording &recording, int first, int last, const QString &path, QString *error)
 {
     first = qMax(first, 0);

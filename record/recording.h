@@ -13,6 +13,13 @@
 
 namespace dvs {
 
+// A reading's minimum, maximum and mean over a span of rows.
+struct SpanStats {
+    float low = 0;
+    float high = 0;
+    double mean = 0;
+};
+
 struct Recording {
     QVector<qint64> times;      // ms since the epoch, never decreasing
     QVector<qint32> utcOffsets; // seconds, as each row was written
@@ -28,6 +35,21 @@ struct Recording {
     int lowerBound(qint64 t) const;
     // The row nearest to t.
     int nearest(qint64 t) const;
+
+    // Over every row of first..last (inclusive): from the rows at the ends of
+    // the span and the summaries of the whole blocks between, so that a
+    // cursor dragged over an hour at line rate reads the span at every move.
+    // The summaries are made by summarise(), after the last append.
+    static constexpr int kBlockRows = 1024;
+    void summarise();
+    SpanStats stats(StatusField field, int first, int last) const;
+
+private:
+    struct Block {
+        float low, high;
+        double sum;
+    };
+    std::array<QVector<Block>, kStatusFieldCount> m_blocks;
 };
 
 // Rows first..last (inclusive) as a file of the recorder's own format (the

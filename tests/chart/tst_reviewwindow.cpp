@@ -168,7 +168,7 @@ void TestReviewWindow::readoutMatchesTheFile()
     window.show();
     QVERIFY(window.load({m_path}));
     // Across the spike and the gap.
-    const int a = 2400, b = 1100;
+    const int a = 2900, b = 100; // whole blocks of rows between them
     window.setCursorRow(0, a);
     window.setCursorRow(1, b);
     const auto *times = window.findChild<QLabel *>(QStringLiteral("cursorTimes"));

@@ -86,6 +86,8 @@ private slots:
     void refusesWhatIsNotARegularFile();
     void noticesAFileThatChangesWhileRead();
     void savedRowsMatchTheOriginalByteForByte();
+    void spanStatsCoverEveryRow_data();
+    void spanStatsCoverEveryRow();
 };
 
 void TestRecordingReader::readsWhatTheRecorderWrote()
@@ -369,6 +371,52 @@ void TestRecordingReader::savedRowsMatchTheOriginalByteForByte()
     QCOMPARE(again.readAll(), dvs::RecordingReader::State::Done);
     QCOMPARE(again.recording().size(), 15);
     QCOMPARE(again.recording().times.at(0), reader.recording().times.at(10));
+}
+
+void TestRecordingReader::spanStatsCoverEveryRow_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    const int block = dvs::Recording::kBlockRows;
+    QTest::newRow("one row") << 7 << 7;
+    QTest::newRow("within a block") << 10 << 1000;
+    QTest::newRow("across one boundary") << block - 30 << block + 30;
+    QTest::newRow("the two rows at a boundary") << block - 1 << block;
+    QTest::newRow("exactly one block") << block << 2 * block - 1;
+    QTest::newRow("blocks and both ends") << 5 << 4 * block + 3;
+    QTest::newRow("into the rows after the last whole block") << 3 * block + 100 << 5 * block + 99;
+    QTest::newRow("everything") << 0 << 5 * block + 99;
+}
+
+// The summaries of whole blocks against every row summed one by one; the
+// spike of a single row and the lowest row sit inside whole blocks.
+void TestRecordingReader::spanStatsCoverEveryRow()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    dvs::Recording rec;
+    const int rows = 5 * dvs::Recording::kBlockRows + 100;
+    for (int r = 0; r < rows; ++r) {
+        float row[dvs::kStatusFieldCount];
+        for (int f = 0; f < dvs::kStatusFieldCount; ++f)
+            row[f] = float(std::sin(r * 0.01 + f)) * 10 + (r == 2500 ? 900 : 0) - (r == 1500 ? 900 : 0);
+        rec.append(r, 0, row);
+    }
+    rec.summarise();
+    for (int f = 0; f < dvs::kStatusFieldCount; ++f) {
+        const QVector<float> &v = rec.values[size_t(f)];
+        float low = v.at(first), high = v.at(first);
+        double sum = 0;
+        for (int r = first; r <= last; ++r) {
+            low = std::min(low, v.at(r));
+            high = std::max(high, v.at(r));
+            sum += double(v.at(r));
+        }
+        const dvs::SpanStats stats = rec.stats(dvs::StatusField(f), first, last);
+        QCOMPARE(stats.low, low);
+        QCOMPARE(stats.high, high);
+        QVERIFY(std::abs(stats.mean - sum / (last - first + 1)) < 1e-9);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordingReader)
