@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/alarmoverlay.h"
 #include "chart/cursoroverlay.h"
 #include "chart/pngfile.h"
 #include "chart/recordingenvelope.h"
@@ -287,6 +288,16 @@ bool ReviewWindow::load(const QStringList &paths)
     return true;
 }
 
+void ReviewWindow::setAlarms(const AlarmLimits &limits, const AlarmSpans *spans)
+{
+    std::array<QwtPlotCurve *, kStatusFieldCount> curves {};
+    std::copy(m_curves.begin(), m_curves.end(), curves.begin());
+    m_alarmOverlay = std::make_unique<AlarmOverlay>(curves);
+    m_alarmOverlay->setLimits(limits);
+    m_alarmOverlay->setSpans(spans);
+    redraw();
+}
+
 void ReviewWindow::setRecording(Recording recording, const QString &title)
 {
     m_recording = std::move(recording);
@@ -337,6 +348,8 @@ void ReviewWindow::redraw()
     recordingEnvelope(m_recording, m_viewFrom, m_viewTo, columns, &m_series);
     for (size_t i = 0; i < m_curves.size(); ++i)
         m_curves[i]->setTrace(m_series[i]);
+    if (m_alarmOverlay)
+        m_alarmOverlay->update(m_viewFrom, m_viewTo);
     for (QwtPlot *plot : m_plots) {
         plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));
         plot->setAxisAutoScale(QwtPlot::yLeft);

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
+#include "alarms/alarmlimits.h"
 #include "chart/plotgroups.h"
 #include "chart/trendhistory.h"
 #include "record/recording.h"
@@ -24,6 +26,8 @@ class QwtPlot;
 
 namespace dvs {
 
+class AlarmOverlay;
+class AlarmSpans;
 class CursorOverlay;
 class TraceCurve;
 
@@ -43,6 +47,11 @@ public:
     // (lastError() says which and why, and a message box tells the operator)
     // or the operator cancelled.
     bool load(const QStringList &paths);
+    // Draws the limits as lines and shades the spans in alarm within the
+    // view, as the live chart does (the spans the panel saw since it started).
+    void setAlarms(const AlarmLimits &limits, const AlarmSpans *spans);
+    AlarmOverlay *alarmOverlay() const { return m_alarmOverlay.get(); }
+
     // Shows rows already read.
     void setRecording(Recording recording, const QString &title);
     // Opens a review window of its own for the files, or tells the
@@ -111,6 +120,8 @@ private:
     QVector<QPair<qint64, qint64>> m_zoomStack;
     qint64 m_pictures = 0;
     QTimer m_resizeRedraw;
+    // Its items are on the plots: it goes before them (members before children).
+    std::unique_ptr<AlarmOverlay> m_alarmOverlay;
 };
 
 } // namespace dvs

@@ -211,8 +211,10 @@ void Widget::on_trendButton_clicked()
         if (m_alarms)
             m_trend->setAlarms(m_alarms, m_alarmSpans);
         new dvs::WindowPlacement(m_trend, "chart", this);
-        connect(m_trend, &dvs::TrendWindow::recordingsRequested, this,
-            [this](const QStringList &paths) { dvs::ReviewWindow::open(paths, this); });
+        connect(m_trend, &dvs::TrendWindow::recordingsRequested, this, [this](const QStringList &paths) {
+            if (dvs::ReviewWindow *review = dvs::ReviewWindow::open(paths, this); review && m_alarms)
+                review->setAlarms(m_alarms->limits(), m_alarmSpans);
+        });
     }
     m_trend->showAndRaise();
 }

@@ -12,8 +12,13 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_zoneitem.h>
 #include <qwt_scale_map.h>
 
+#include "alarms/alarmengine.h"
+#include "alarms/alarmspans.h"
+#include "chart/alarmoverlay.h"
 #include "chart/reviewwindow.h"
 #include "chart/tracecurve.h"
 #include "chart/trendhistory.h"
@@ -79,6 +84,7 @@ private slots:
     void zoomsToTheCursorsAndBack();
     void savedSpanIsTheOriginalsLines();
     void badFileIsToldWithItsLine();
+    void alarmsDrawnAsTheLiveChartDrawsThem();
     void trendWindowHandsOnDroppedFiles();
 
 private:
@@ -276,6 +282,48 @@ void TestReviewWindow::badFileIsToldWithItsLine()
     // Overlapping recordings are refused; following ones make one axis.
     QVERIFY(!window.load({m_path, m_path}));
     QVERIFY(window.lastError().contains(QStringLiteral("重叠")));
+}
+
+void TestReviewWindow::alarmsDrawnAsTheLiveChartDrawsThem()
+{
+    dvs::ReviewWindow window;
+    window.show();
+    QVERIFY(window.load({m_path}));
+    dvs::AlarmLimits limits {};
+    limits[size_t(dvs::StatusField::LaserTemperature)].hi = 90.5;
+    dvs::AlarmSpans spans;
+    const auto transition = [](dvs::AlarmEvent event, qint64 t) {
+        dvs::AlarmTransition change;
+        change.alarm = int(dvs::StatusField::LaserTemperature);
+        change.event = event;
+        change.level = dvs::AlarmLevel::Hi;
+        change.time = QDateTime::fromMSecsSinceEpoch(t);
+        return change;
+    };
+    spans.record(transition(dvs::AlarmEvent::Raised, timeOf(500)));
+    spans.record(transition(dvs::AlarmEvent::Cleared, timeOf(700)));
+    window.setAlarms(limits, &spans);
+
+    const dvs::TraceCurve *laser = window.curve(dvs::StatusField::LaserTemperature);
+    const auto &lines = window.alarmOverlay()->limitLines(dvs::StatusField::LaserTemperature);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first()->yValue(), 90.5);
+    QCOMPARE(lines.first()->plot(), laser->plot());
+    QVector<QwtPlotZoneItem *> shown;
+    for (QwtPlotZoneItem *zone : window.alarmOverlay()->zones(dvs::StatusField::LaserTemperature)) {
+        if (zone->isVisible())
+            shown.append(zone);
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->plot(), laser->plot());
+    QCOMPARE(shown.first()->interval().minValue(), double(timeOf(500)));
+    QCOMPARE(shown.first()->interval().maxValue(), double(timeOf(700)));
+    // Zoomed past it: no shading.
+    window.setCursorRow(0, 800);
+    window.setCursorRow(1, 900);
+    window.zoomToCursors();
+    for (QwtPlotZoneItem *zone : window.alarmOverlay()->zones(dvs::StatusField::LaserTemperature))
+        QVERIFY(!zone->isVisible());
 }
 
 void TestReviewWindow::trendWindowHandsOnDroppedFiles()
