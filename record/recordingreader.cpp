@@ -108,7 +108,7 @@ bool RecordingReader::open(const QString &path)
         return false;
     }
     if (m_openedSize > kMaxBytes) {
-        fail(tr("文件有 %1 MB，超过了能打开的 %2 MB（约 7 小时的满速记录）")
+        fail(tr("文件有 %1 MB，超过了能打开的 %2 MB（约 3.5 小时的满速记录）")
                  .arg(m_openedSize >> 20)
                  .arg(kMaxBytes >> 20));
         return false;
@@ -141,7 +141,7 @@ bool RecordingReader::open(const QString &path)
         return true;
     }
     // Rows of an hour at line rate are about 180 bytes each.
-    m_recording.reserve(int(qMin<qint64>(m_openedSize / 160 + 16, 8'000'000)));
+    m_recording.reserve(int(qMin<qint64>(m_openedSize / 160 + 16, kMaxRows)));
     return true;
 }
 
@@ -257,8 +257,13 @@ bool RecordingReader::readHeader(const QByteArray &line)
 {
     const int comma = line.indexOf(',');
     const QByteArray fields = comma < 0 ? QByteArray() : line.mid(comma);
+    // The captions are in the language of the window that recorded: this
+    // one's, or the panel's own Chinese whatever the language now.
+    QByteArray source;
+    for (const ReadingInfo &info : kReadings)
+        source += ',' + csvField(QString::fromUtf8(info.caption) + '(' + QString::fromUtf8(info.unit) + ')');
     if (fields == headerFields(CsvStyle {CsvStyle::Captions, IsoZone::Offset, "\r\n"}) ||
-        fields == headerFields(CsvStyle {CsvStyle::Keys, IsoZone::Utc, "\n"}))
+        fields == headerFields(CsvStyle {CsvStyle::Keys, IsoZone::Utc, "\n"}) || fields == source)
         return true;
     // Ours but of another version: some of our column names in it.
     bool known = false;
@@ -319,6 +324,10 @@ bool RecordingReader::readRow(const QByteArray &line)
         fail(tr("第 %1 行：只有 %2 个字段，应有 %3 个").arg(m_line).arg(field + 1).arg(kStatusFieldCount + 1));
         return false;
     }
+    if (m_recording.size() >= kMaxRows) {
+        fail(tr("第 %1 行：记录超过 %2 行（约 3.8 小时的满速记录），无法一次打开").arg(m_line).arg(kMaxRows));
+        return false;
+    }
     m_recording.append(t, offset, row);
     return true;
 }
@@ -340,6 +349,8 @@ RecordingReader::State RecordingReader::stepCapture()
         while (m_framer.next(&frame)) {
             if (responseType(frame) != kStatusQuery || !holdsLayout(frame) || !decodeStatus(frame, &readings))
                 continue;
+            if (m_recording.size() >= kMaxRows)
+                return fail(tr("抓包文件的状态帧超过 %1 个（约 3.8 小时的满速记录），无法一次打开").arg(kMaxRows));
             float row[kStatusFieldCount];
             for (int f = 0; f < kStatusFieldCount; ++f)
                 row[f] = float(readings[size_t(f)]);

@@ -32,9 +32,11 @@ class RecordingReader
     Q_DECLARE_TR_FUNCTIONS(dvs::RecordingReader)
 
 public:
-    // Beyond this a file is refused: about 7 hours at line rate, some 500 MB
-    // of columns.
-    static constexpr qint64 kMaxBytes = qint64(1) << 30;
+    // Beyond this a file is refused at once: about 3.5 hours at line rate.
+    static constexpr qint64 kMaxBytes = qint64(560) << 20;
+    // And beyond this many rows, when it comes to them: some 260 MB of
+    // columns, 3.8 hours at line rate.
+    static constexpr int kMaxRows = 3'000'000;
     static constexpr qint64 kChunkBytes = 4 << 20;
     // A line longer than this is no row of ours (a binary file, say).
     static constexpr int kMaxLineBytes = 4096;

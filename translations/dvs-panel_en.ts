@@ -738,10 +738,6 @@ Device: %5</translation>
         <translation>The file is empty: it holds no recording</translation>
     </message>
     <message>
-        <source>文件有 %1 MB，超过了能打开的 %2 MB（约 7 小时的满速记录）</source>
-        <translation>The file has %1 MB, more than the %2 MB that can be opened (about 7 hours at line rate)</translation>
-    </message>
-    <message>
         <source>第 %1 行：抓包文件的开始时间无法读取</source>
         <translation>Line %1: the capture&apos;s start time cannot be read</translation>
     </message>
@@ -808,6 +804,18 @@ Device: %5</translation>
     <message>
         <source>第 %1 行：只有 %2 个字段，应有 %3 个</source>
         <translation>Line %1: only %2 fields, %3 expected</translation>
+    </message>
+    <message>
+        <source>第 %1 行：记录超过 %2 行（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>Line %1: the recording has more than %2 rows (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>抓包文件的状态帧超过 %1 个（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>The capture has more than %1 status frames (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>文件有 %1 MB，超过了能打开的 %2 MB（约 3.5 小时的满速记录）</source>
+        <translation>The file has %1 MB, more than the %2 MB that can be opened (about 3.5 hours at line rate)</translation>
     </message>
 </context>
 <context>
