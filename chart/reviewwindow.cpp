@@ -323,10 +323,9 @@ ReviewWindow *ReviewWindow::open(const QStringList &paths, QWidget *parent)
     auto *window = new ReviewWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    if (!window->load(paths) && window->recording().isEmpty()) {
-        window->close();
-        return nullptr;
-    }
+    // A refused file leaves the window open and empty, its message on it,
+    // to open another.
+    window->load(paths);
     window->raise();
     window->activateWindow();
     return window;

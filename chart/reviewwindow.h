@@ -54,8 +54,9 @@ public:
 
     // Shows rows already read.
     void setRecording(Recording recording, const QString &title);
-    // Opens a review window of its own for the files, or tells the
-    // operator why it cannot; the window deletes itself when closed.
+    // Opens a review window of its own for the files; one that cannot be
+    // read leaves it empty, its message shown. The window deletes itself
+    // when closed.
     static ReviewWindow *open(const QStringList &paths, QWidget *parent = nullptr);
 
     QString lastError() const { return m_lastError; }

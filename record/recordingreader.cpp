@@ -147,7 +147,7 @@ bool RecordingReader::open(const QString &path)
 
 double RecordingReader::progress() const
 {
-    if (m_openedSize <= 0)
+    if (m_openedSize <= 0 || (m_capture && !m_captureReader))
         return 1.0;
     const qint64 at = m_capture && m_captureReader ? m_captureReader->position() : m_consumed;
     return qBound(0.0, double(at) / double(m_openedSize), 1.0);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -283,6 +284,12 @@ void TestReviewWindow::badFileIsToldWithItsLine()
     // Overlapping recordings are refused; following ones make one axis.
     QVERIFY(!window.load({m_path, m_path}));
     QVERIFY(window.lastError().contains(QStringLiteral("重叠")));
+    // Opened from the trend window: the window stays to tell it.
+    QPointer<dvs::ReviewWindow> opened = dvs::ReviewWindow::open({path});
+    QVERIFY(opened && opened->isVisible() && opened->recording().isEmpty());
+    QTRY_VERIFY(opened->findChild<QMessageBox *>(QStringLiteral("reviewMessage")));
+    opened->close();
+    QTRY_VERIFY(!opened);
 }
 
 void TestReviewWindow::alarmsDrawnAsTheLiveChartDrawsThem()
