@@ -10,6 +10,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmjournal.h"
 
+#include "chart/reviewwindow.h"
 #include "chart/trendwindow.h"
 #include "client/moduleclient.h"
 #include "device/cmdserver.h"
@@ -210,6 +211,10 @@ void Widget::on_trendButton_clicked()
         if (m_alarms)
             m_trend->setAlarms(m_alarms, m_alarmSpans);
         new dvs::WindowPlacement(m_trend, "chart", this);
+        connect(m_trend, &dvs::TrendWindow::recordingsRequested, this, [this](const QStringList &paths) {
+            if (dvs::ReviewWindow *review = dvs::ReviewWindow::open(paths, this); review && m_alarms)
+                review->setAlarms(m_alarms->limits(), m_alarmSpans);
+        });
     }
     m_trend->showAndRaise();
 }

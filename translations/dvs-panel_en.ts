@@ -732,6 +732,93 @@ Device: %5</translation>
     </message>
 </context>
 <context>
+    <name>dvs::RecordingReader</name>
+    <message>
+        <source>文件是空的，没有任何记录</source>
+        <translation>The file is empty: it holds no recording</translation>
+    </message>
+    <message>
+        <source>第 %1 行：抓包文件的开始时间无法读取</source>
+        <translation>Line %1: the capture&apos;s start time cannot be read</translation>
+    </message>
+    <message>
+        <source>抓包文件无法读取：%1</source>
+        <translation>The capture cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>抓包文件中没有状态帧</source>
+        <translation>The capture holds no status frame</translation>
+    </message>
+    <message>
+        <source>第 %1 行之后没有任何数据行</source>
+        <translation>No rows of readings after line %1</translation>
+    </message>
+    <message>
+        <source>文件在读取时变短或被替换了（读到第 %1 行时）</source>
+        <translation>The file became shorter or was replaced while it was read (at line %1)</translation>
+    </message>
+    <message>
+        <source>文件在读取时仍在增长：只读取了打开时已有的 %1 行</source>
+        <translation>The file was still growing while it was read: only the %1 rows there when it was opened were read</translation>
+    </message>
+    <message>
+        <source>第 %1 行之后无法读取：%2</source>
+        <translation>Cannot read after line %1: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行长达 %2 字节：不是本面板的记录</source>
+        <translation>Line %1 is %2 bytes long: not a recording of this panel</translation>
+    </message>
+    <message>
+        <source>第 1 行没有结束：不是本面板的记录</source>
+        <translation>Line 1 has no end: not a recording of this panel</translation>
+    </message>
+    <message>
+        <source>第 %1 行不完整（记录在写这一行时中断了）：已读取它之前的 %2 行</source>
+        <translation>Line %1 is incomplete (the recording stopped while writing it): the %2 rows before it were read</translation>
+    </message>
+    <message>
+        <source>第 1 行：表头来自另一个版本（列与本版本的 %1 个读数不一致）</source>
+        <translation>Line 1: a header of another version (its columns differ from this version&apos;s %1 readings)</translation>
+    </message>
+    <message>
+        <source>第 1 行：不是本面板或 dvs-ctl 写的记录，也不是抓包文件</source>
+        <translation>Line 1: not a recording written by this panel or dvs-ctl, nor a capture</translation>
+    </message>
+    <message>
+        <source>第 %1 行：时间“%2”无法读取</source>
+        <translation>Line %1: the time “%2” cannot be read</translation>
+    </message>
+    <message>
+        <source>第 %1 行：时间早于上一行</source>
+        <translation>Line %1: the time is earlier than the line before</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字段多于 %2 个</source>
+        <translation>Line %1: more than %2 fields</translation>
+    </message>
+    <message>
+        <source>第 %1 行第 %2 列：“%3”不是数字</source>
+        <translation>Line %1, column %2: “%3” is not a number</translation>
+    </message>
+    <message>
+        <source>第 %1 行：只有 %2 个字段，应有 %3 个</source>
+        <translation>Line %1: only %2 fields, %3 expected</translation>
+    </message>
+    <message>
+        <source>第 %1 行：记录超过 %2 行（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>Line %1: the recording has more than %2 rows (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>抓包文件的状态帧超过 %1 个（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>The capture has more than %1 status frames (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>文件有 %1 MB，超过了能打开的 %2 MB（约 3.5 小时的满速记录）</source>
+        <translation>The file has %1 MB, more than the %2 MB that can be opened (about 3.5 hours at line rate)</translation>
+    </message>
+</context>
+<context>
     <name>dvs::RefreshController</name>
     <message>
         <source>实时刷新已恢复。</source>
@@ -747,6 +834,141 @@ Device: %5</translation>
     <message>
         <source>回放文件读不下去：%1</source>
         <translation>The capture cannot be read on: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::ReviewWindow</name>
+    <message>
+        <source>记录回看</source>
+        <translation>Recording review</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>缩放到光标之间</source>
+        <translation>Zoom to cursors</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>保存光标间的记录…</source>
+        <translation>Save rows between cursors…</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>A 处</source>
+        <translation>At A</translation>
+    </message>
+    <message>
+        <source>B 处</source>
+        <translation>At B</translation>
+    </message>
+    <message>
+        <source>Δ (B−A)</source>
+        <translation>Δ (B−A)</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>正在读取 %1…</source>
+        <translation>Reading %1…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已取消读取</source>
+        <translation>Reading cancelled</translation>
+    </message>
+    <message>
+        <source>记录无法打开</source>
+        <translation>Recording cannot be opened</translation>
+    </message>
+    <message>
+        <source>记录无法打开：%1</source>
+        <translation>The recording cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>这些记录的时间相互重叠，不能排在一条时间轴上</source>
+        <translation>The times of these recordings overlap: they cannot share one time axis</translation>
+    </message>
+    <message>
+        <source>记录不完整</source>
+        <translation>Recording incomplete</translation>
+    </message>
+    <message>
+        <source>记录已打开，但不完整：</source>
+        <translation>The recording is open, but incomplete:</translation>
+    </message>
+    <message>
+        <source>记录回看 - %1</source>
+        <translation>Recording review - %1</translation>
+    </message>
+    <message>
+        <source>没有打开记录：用“打开记录…”或把文件拖到这里</source>
+        <translation>No recording open: use “Open recording…” or drop a file here</translation>
+    </message>
+    <message>
+        <source>A：%1（第 %2 行）    B：%3（第 %4 行）    Δt = %5 s，其间 %6 行</source>
+        <translation>A: %1 (row %2)    B: %3 (row %4)    Δt = %5 s, %6 rows between</translation>
+    </message>
+    <message>
+        <source>没有打开记录</source>
+        <translation>No recording open</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>记录 (*.csv *.cap);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.cap);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存光标间的记录</source>
+        <translation>Save rows between cursors</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>记录无法保存：%1</source>
+        <translation>The recording cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>图片无法保存：%1</source>
+        <translation>The image could not be saved: %1</translation>
     </message>
 </context>
 <context>
@@ -870,6 +1092,18 @@ Device: %5</translation>
     <message>
         <source>无法生成 PNG 图片</source>
         <translation>The PNG image could not be made</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>记录 (*.csv *.cap);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.cap);;All files (*)</translation>
     </message>
 </context>
 </TS>
