@@ -12,8 +12,8 @@
 
 namespace dvs {
 
-PresetController::PresetController(Ui::Widget *ui, ModuleClient *client, PresetRunner *runner,
-    const PresetDirectory &directory, QWidget *window)
+PresetController::PresetController(
+    Ui::Widget *ui, ModuleClient *client, PresetRunner *runner, const PresetDirectory &directory, QWidget *window)
     : QObject(window)
     , m_ui(ui)
     , m_client(client)
@@ -122,7 +122,8 @@ void PresetController::onParametersForSave(const ParameterSample &sample)
     std::array<bool, kDeviceCount> pumpsOn {};
     for (const SetPointDisplay &display : kSetPointDisplays)
         pumpsOn[size_t(display.device)] = (m_ui->*display.pumpButton)->isChecked();
-    auto *dialog = new PresetSaveDialog(sample.setPoints, pumpsOn, m_directory, m_chooser ? m_chooser.data() : m_window);
+    auto *dialog =
+        new PresetSaveDialog(sample.setPoints, pumpsOn, m_directory, m_chooser ? m_chooser.data() : m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &PresetSaveDialog::saved, this, [this](const QString &name) {
         if (m_chooser)

@@ -35,8 +35,8 @@ public:
     // How long the module's set-points are awaited before saving them.
     static constexpr int kParametersTimeoutMs = 2000;
 
-    PresetController(Ui::Widget *ui, ModuleClient *client, PresetRunner *runner, const PresetDirectory &directory,
-        QWidget *window);
+    PresetController(
+        Ui::Widget *ui, ModuleClient *client, PresetRunner *runner, const PresetDirectory &directory, QWidget *window);
 
     // A press of "预设".
     void openChooser();

@@ -71,8 +71,8 @@ PresetSaveDialog::PresetSaveDialog(const SetPoints &setPoints, const std::array<
 
 Preset PresetSaveDialog::preset() const
 {
-    return presetFromState(m_name->text().trimmed(), m_description->text().trimmed(), m_setPoints, m_pumpsOn,
-        double(m_rate->value()));
+    return presetFromState(
+        m_name->text().trimmed(), m_description->text().trimmed(), m_setPoints, m_pumpsOn, double(m_rate->value()));
 }
 
 QString PresetSaveDialog::problem() const { return m_problem->text(); }

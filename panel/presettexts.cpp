@@ -33,7 +33,8 @@ QString readingValue(StatusField field, double value)
 // "第 2 步" or "第 2–5 步", counted from 1.
 QString stepRange(int first, int last)
 {
-    return first == last ? QCoreApplication::translate("dvs::Presets", "第 %1 步").arg(first + 1) : QCoreApplication::translate("dvs::Presets", "第 %1–%2 步").arg(first + 1).arg(last + 1);
+    return first == last ? QCoreApplication::translate("dvs::Presets", "第 %1 步").arg(first + 1)
+                         : QCoreApplication::translate("dvs::Presets", "第 %1–%2 步").arg(first + 1).arg(last + 1);
 }
 
 } // namespace
@@ -44,13 +45,17 @@ QString stepText(const PresetStep &step)
 {
     switch (step.kind) {
     case PresetStep::Kind::SetPoint: {
-        const QString text = QCoreApplication::translate("dvs::Presets", "%1电流设为 %2 mA").arg(deviceText(step.device)).arg(step.milliamps);
+        const QString text = QCoreApplication::translate("dvs::Presets", "%1电流设为 %2 mA")
+                                 .arg(deviceText(step.device))
+                                 .arg(step.milliamps);
         if (step.rate && *step.rate > 0)
             return text + QCoreApplication::translate("dvs::Presets", "，每秒 %1 mA").arg(displayNumber(*step.rate));
         return text;
     }
     case PresetStep::Kind::Pump:
-        return (step.on ? QCoreApplication::translate("dvs::Presets", "开%1泵") : QCoreApplication::translate("dvs::Presets", "关%1泵")).arg(deviceText(step.device));
+        return (step.on ? QCoreApplication::translate("dvs::Presets", "开%1泵")
+                        : QCoreApplication::translate("dvs::Presets", "关%1泵"))
+            .arg(deviceText(step.device));
     case PresetStep::Kind::Wait:
         return QCoreApplication::translate("dvs::Presets", "等待 %1").arg(seconds(step.seconds));
     case PresetStep::Kind::WaitUntil:
@@ -73,15 +78,21 @@ QString progressText(const PresetProgress &p)
 {
     switch (p.kind) {
     case PresetStep::Kind::SetPoint:
-        return QCoreApplication::translate("dvs::Presets", "%1电流 %2 mA（目标 %3 mA）").arg(deviceText(p.device)).arg(p.readBack).arg(p.target);
+        return QCoreApplication::translate("dvs::Presets", "%1电流 %2 mA（目标 %3 mA）")
+            .arg(deviceText(p.device))
+            .arg(p.readBack)
+            .arg(p.target);
     case PresetStep::Kind::Pump:
-        return (p.on ? QCoreApplication::translate("dvs::Presets", "%1泵已开") : QCoreApplication::translate("dvs::Presets", "%1泵已关")).arg(deviceText(p.device));
+        return (p.on ? QCoreApplication::translate("dvs::Presets", "%1泵已开")
+                     : QCoreApplication::translate("dvs::Presets", "%1泵已关"))
+            .arg(deviceText(p.device));
     case PresetStep::Kind::Wait:
         return QCoreApplication::translate("dvs::Presets", "已等待 %1").arg(seconds(p.elapsedMs / 1000.0));
     case PresetStep::Kind::WaitUntil:
-        return std::isnan(p.reading) ? QCoreApplication::translate("dvs::Presets", "尚无读数，已等待 %1").arg(seconds(p.elapsedMs / 1000.0))
-                                     : QCoreApplication::translate("dvs::Presets", "现为 %1，已等待 %2")
-                                           .arg(displayNumber(p.reading), seconds(p.elapsedMs / 1000.0));
+        return std::isnan(p.reading)
+            ? QCoreApplication::translate("dvs::Presets", "尚无读数，已等待 %1").arg(seconds(p.elapsedMs / 1000.0))
+            : QCoreApplication::translate("dvs::Presets", "现为 %1，已等待 %2")
+                  .arg(displayNumber(p.reading), seconds(p.elapsedMs / 1000.0));
     }
     return QString();
 }
@@ -106,7 +117,8 @@ QString outcomeText(const PresetReport &report)
         if (report.alarm == kNoDataAlarm)
             return QCoreApplication::translate("dvs::Presets", "出现报警：无数据");
         if (report.alarm >= 0 && report.alarm < kStatusFieldCount)
-            return QCoreApplication::translate("dvs::Presets", "出现报警：%1").arg(readingCaption(kReadings[report.alarm]));
+            return QCoreApplication::translate("dvs::Presets", "出现报警：%1")
+                .arg(readingCaption(kReadings[report.alarm]));
         return QCoreApplication::translate("dvs::Presets", "出现报警");
     case Outcome::Stopped:
         return QCoreApplication::translate("dvs::Presets", "操作员已停止");
@@ -123,21 +135,28 @@ QString reportText(const QString &presetName, const PresetReport &report)
                  .arg(failedStep + 1)
                  .arg(report.stepCount)
                  .arg(outcomeText(report));
-    lines << (report.stepsDone > 0 ? QCoreApplication::translate("dvs::Presets", "已完成：%1。").arg(stepRange(0, report.stepsDone - 1))
-                                   : QCoreApplication::translate("dvs::Presets", "没有一步完成。"));
+    lines << (report.stepsDone > 0
+            ? QCoreApplication::translate("dvs::Presets", "已完成：%1。").arg(stepRange(0, report.stepsDone - 1))
+            : QCoreApplication::translate("dvs::Presets", "没有一步完成。"));
     if (report.stepsDone < report.stepCount)
-        lines << QCoreApplication::translate("dvs::Presets", "未完成：%1。").arg(stepRange(report.stepsDone, report.stepCount - 1));
+        lines << QCoreApplication::translate("dvs::Presets", "未完成：%1。")
+                     .arg(stepRange(report.stepsDone, report.stepCount - 1));
     QStringList standing;
     for (int d = 0; d < kDeviceCount; ++d) {
         if (report.readBack[size_t(d)])
-            standing << QCoreApplication::translate("dvs::Presets", "%1电流 %2 mA").arg(deviceText(Device(d))).arg(*report.readBack[size_t(d)]);
+            standing << QCoreApplication::translate("dvs::Presets", "%1电流 %2 mA")
+                            .arg(deviceText(Device(d)))
+                            .arg(*report.readBack[size_t(d)]);
     }
     for (int d = 0; d < kDeviceCount; ++d) {
         if (report.pumps[size_t(d)])
-            standing << (*report.pumps[size_t(d)] ? QCoreApplication::translate("dvs::Presets", "%1泵已开") : QCoreApplication::translate("dvs::Presets", "%1泵已关")).arg(deviceText(Device(d)));
+            standing << (*report.pumps[size_t(d)] ? QCoreApplication::translate("dvs::Presets", "%1泵已开")
+                                                  : QCoreApplication::translate("dvs::Presets", "%1泵已关"))
+                            .arg(deviceText(Device(d)));
     }
     if (!standing.isEmpty())
-        lines << QCoreApplication::translate("dvs::Presets", "设定值停在最后读回的值，没有退回：%1。").arg(standing.join(QCoreApplication::translate("dvs::Presets", "，")));
+        lines << QCoreApplication::translate("dvs::Presets", "设定值停在最后读回的值，没有退回：%1。")
+                     .arg(standing.join(QCoreApplication::translate("dvs::Presets", "，")));
     return lines.join(u'\n');
 }
 

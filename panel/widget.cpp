@@ -69,8 +69,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
     if (parts.presets) {
-        m_presets = new dvs::PresetController(
-            ui, parts.client, parts.presets, dvs::PresetDirectory::forUser(), this);
+        m_presets = new dvs::PresetController(ui, parts.client, parts.presets, dvs::PresetDirectory::forUser(), this);
     } else {
         for (QWidget *w : {static_cast<QWidget *>(ui->presetButton), static_cast<QWidget *>(ui->presetStatus),
                  static_cast<QWidget *>(ui->presetStopButton)})

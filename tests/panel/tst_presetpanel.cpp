@@ -4,6 +4,7 @@
 // (a value that reads back otherwise, an alarm) told with what was applied
 // and where each set-point stands, and the module's state saved as a preset.
 // The module is played in memory and answers what it is asked.
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -281,8 +282,8 @@ void TestPresetPanel::stopLeavesTheLastValueReadBack()
     module.setPoints[size_t(dvs::Device::Laser)] = 5;
     dvs::Preset preset;
     preset.name = QStringLiteral("slow");
-    preset.steps = {dvs::PresetStep::setPoint(dvs::Device::Laser, 150, 5.0),
-        dvs::PresetStep::pump(dvs::Device::Laser, true)};
+    preset.steps = {
+        dvs::PresetStep::setPoint(dvs::Device::Laser, 150, 5.0), dvs::PresetStep::pump(dvs::Device::Laser, true)};
     QVERIFY(applyFromTheWindow(f, module, preset));
 
     QTRY_VERIFY_WITH_TIMEOUT(f.spinBox("spinBox")->value() >= 7, 60000);
@@ -325,8 +326,8 @@ void TestPresetPanel::abortIsToldWithWhatWasApplied_data()
     QTest::addColumn<int>("laserStands");
     QTest::addColumn<int>("changesSent");
     QTest::newRow("read-back differs") << true << QStringLiteral("在第 1/3 步停止：模块读回的设定值与写入的不同")
-                                       << QStringLiteral("没有一步完成") << QStringLiteral("未完成：第 1–3 步")
-                                       << 15 << 1;
+                                       << QStringLiteral("没有一步完成") << QStringLiteral("未完成：第 1–3 步") << 15
+                                       << 1;
     QTest::newRow("alarm during a wait") << false << QStringLiteral("在第 2/3 步停止：出现报警：模块温度")
                                          << QStringLiteral("已完成：第 1 步") << QStringLiteral("未完成：第 2–3 步")
                                          << 20 << 1;
@@ -346,11 +347,12 @@ void TestPresetPanel::abortIsToldWithWhatWasApplied()
     if (capped) {
         module.cap[size_t(dvs::Device::Laser)] = 15;
     } else {
-        // Once the laser's set-point is written the module runs hot: 90 ℃ against an alarm at 60.
+        // Once the laser's set-point is written the module runs hot: 90 ℃ (its word is 1000 + 10 × ℃)
+        // against an alarm at 60.
         dvs::AlarmLimits limits {};
         limits[size_t(dvs::StatusField::ModuleTemperature)].hihi = 60;
         f.session.alarms()->setLimits(limits);
-        module.statusAfterASet = dvs::testing::statusFrame(dvs::StatusField::ModuleTemperature, 900);
+        module.statusAfterASet = dvs::testing::statusFrame(dvs::StatusField::ModuleTemperature, 1900);
     }
     dvs::Preset preset;
     preset.name = QStringLiteral("warm-up");
@@ -379,7 +381,7 @@ void TestPresetPanel::savesTheModulesSetPointsAndTheShownPumps()
     PlayedModule module(f);
     module.setPoints = {120, 50, 0, 900};
     QVERIFY(f.openPort());
-    f.click("pushButton_7"); // the laser's pump on: the module does not report it, the button shows it
+    f.click("pushButton_7");           // the laser's pump on: the module does not report it, the button shows it
     f.spinBox("spinBox")->setValue(7); // shown, but not what the module holds
     f.click("presetButton");
     auto *dialog = f.window->findChild<QDialog *>(QStringLiteral("presetDialog"));
@@ -399,10 +401,12 @@ void TestPresetPanel::savesTheModulesSetPointsAndTheShownPumps()
     auto *rate = save->findChild<QSpinBox *>(QStringLiteral("presetRate"));
     auto *problem = save->findChild<QLabel *>(QStringLiteral("presetProblem"));
     QTest::keyClicks(name, QStringLiteral("../up"));
-    QTest::keyClicks(description, QStringLiteral("日常启动"));
+    description->setText(QStringLiteral("日常启动")); // QTest types ASCII only
     rate->setValue(25);
-    auto pressSave = [save] {
-        QTest::mouseClick(save->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+    auto pressSave = [&save] {
+        auto *buttons = save->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
     };
     pressSave();
     QVERIFY2(problem->text().startsWith(QStringLiteral("名称不可用")), qPrintable(problem->text()));
@@ -419,8 +423,8 @@ void TestPresetPanel::savesTheModulesSetPointsAndTheShownPumps()
     QVERIFY2(dvs::PresetDirectory::forUser().load(QStringLiteral("daily"), &saved, &error), qPrintable(error));
     QCOMPARE(saved.description, QStringLiteral("日常启动"));
     QCOMPARE(saved,
-        dvs::presetFromState(QStringLiteral("daily"), QStringLiteral("日常启动"), {120, 50, 0, 900},
-            {true, false, false, false}, 25.0));
+        dvs::presetFromState(
+            QStringLiteral("daily"), QStringLiteral("日常启动"), {120, 50, 0, 900}, {true, false, false, false}, 25.0));
     // Listed and chosen at once.
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("presetList"));
     QCOMPARE(list->count(), 1);
