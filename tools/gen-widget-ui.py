@@ -129,21 +129,24 @@ def param_row(row):
             '</layout></item>')
 
 
-# The row under the four set-point rows: the presets (saved and applied in a
-# dialog of their own), what an application is doing (its step and value),
-# and the button that stops it.
-PRESET_ROW = (2, "presetLayout", "presetButton", "预设", "presetStatus", "presetStopButton", "停止")
+# Beside the set-point rows, a column of the same two rows: the presets
+# (saved and applied in a dialog of their own) and the button that stops a
+# run above, what a run is doing (its step and value) below. The window
+# keeps its height: the log under them must still show a whole frame.
+PRESET_CELLS = (2, "presetLayout", "presetButton", "预设", "presetStopButton", "停止", "presetStatus")
 
 
-def preset_row():
-    r, box, open_button, open_text, status, stop, stop_text = PRESET_ROW
-    return (f'<item row="{r}" column="0" colspan="2"><layout class="QHBoxLayout" name="{box}">'
+def preset_cells():
+    c, box, open_button, open_text, stop, stop_text, status = PRESET_CELLS
+    return (f'<item row="0" column="{c}"><layout class="QHBoxLayout" name="{box}">'
             f'<item>{button(open_button, open_text, False)}</item>'
-            f'<item><widget class="QLabel" name="{status}">{string_prop("text", "")}'
-            '<property name="sizePolicy"><sizepolicy hsizetype="Expanding" vsizetype="Preferred">'
-            '<horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property></widget></item>'
             f'<item>{button(stop, stop_text, False)}</item>'
-            '</layout></item>')
+            '</layout></item>'
+            f'<item row="1" column="{c}"><widget class="QLabel" name="{status}">{string_prop("text", "")}'
+            # Its text comes and goes with a run: it takes the room there is
+            # and never widens the window.
+            '<property name="sizePolicy"><sizepolicy hsizetype="Ignored" vsizetype="Preferred">'
+            '<horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property></widget></item>')
 
 
 def status_pair(cell, captions):
@@ -167,7 +170,7 @@ def form():
              string_prop("title", "参数设置"),
              '<layout class="QGridLayout" name="gridLayout_9">']
     parts += [param_row(row) for row in PARAM_ROWS]
-    parts.append(preset_row())
+    parts.append(preset_cells())
     parts += ['</layout></widget></item>',
               '<item row="0" column="0" colspan="2"><widget class="QGroupBox" name="groupBox">',
               string_prop("title", "实时状态"),
