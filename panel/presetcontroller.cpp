@@ -99,7 +99,7 @@ void PresetController::stop()
     if (!m_running)
         return;
     m_ui->presetStopButton->setEnabled(false);
-    m_ui->presetStatus->setText(tr("正在停止预设“%1”…").arg(m_runName));
+    showStatus(tr("正在停止…"), tr("正在停止预设“%1”…").arg(m_runName));
     m_runner->stop();
 }
 
@@ -135,8 +135,9 @@ void PresetController::onParametersForSave(const ParameterSample &sample)
 void PresetController::onStepStarted(int step, const PresetStep &presetStep)
 {
     m_stepLine = tr("预设“%1” 第 %2/%3 步：%4").arg(m_runName).arg(step + 1).arg(m_stepCount).arg(stepText(presetStep));
+    m_stepShort = tr("%1/%2 步").arg(step + 1).arg(m_stepCount);
     if (m_ui->presetStopButton->isEnabled())
-        m_ui->presetStatus->setText(m_stepLine);
+        showStatus(m_stepShort, m_stepLine);
 }
 
 void PresetController::onProgress(const PresetProgress &progress)
@@ -157,7 +158,8 @@ void PresetController::onProgress(const PresetProgress &progress)
         break;
     }
     if (m_ui->presetStopButton->isEnabled())
-        m_ui->presetStatus->setText(m_stepLine + QStringLiteral(" · ") + progressText(progress));
+        showStatus(m_stepShort + u' ' + shortProgressText(progress),
+            m_stepLine + QStringLiteral(" · ") + progressText(progress));
 }
 
 void PresetController::onFinished(const PresetReport &report)
@@ -170,10 +172,10 @@ void PresetController::onFinished(const PresetReport &report)
     }
     showRunning(false);
     if (report.done()) {
-        m_ui->presetStatus->setText(tr("预设“%1”已应用，%2 步全部完成。").arg(m_runName).arg(report.stepCount));
+        showStatus(tr("预设已应用"), tr("预设“%1”已应用，%2 步全部完成。").arg(m_runName).arg(report.stepCount));
         return;
     }
-    m_ui->presetStatus->setText(tr("预设“%1”未完成：%2").arg(m_runName, outcomeText(report)));
+    showStatus(tr("预设未完成"), tr("预设“%1”未完成：%2").arg(m_runName, outcomeText(report)));
     tell(report.outcome == PresetReport::Outcome::Stopped ? QMessageBox::Information : QMessageBox::Warning,
         reportText(m_runName, report), report.reason);
 }
@@ -191,6 +193,12 @@ void PresetController::showRunning(bool running)
     }
     m_ui->presetButton->setEnabled(!running);
     m_ui->presetStopButton->setEnabled(running);
+}
+
+void PresetController::showStatus(const QString &text, const QString &whole)
+{
+    m_ui->presetStatus->setText(text);
+    m_ui->presetStatus->setToolTip(whole);
 }
 
 // Told in a box that does not block the window; a newer message replaces an older one.

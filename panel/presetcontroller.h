@@ -52,6 +52,8 @@ private:
     void onProgress(const PresetProgress &progress);
     void onFinished(const PresetReport &report);
     void showRunning(bool running);
+    // The row has room for a few characters; the whole line is its tool tip.
+    void showStatus(const QString &text, const QString &whole);
     void tell(QMessageBox::Icon icon, const QString &text, const QString &details = QString());
 
     Ui::Widget *m_ui;
@@ -65,7 +67,8 @@ private:
     QTimer m_parametersTimer;
     QString m_runName;
     int m_stepCount = 0;
-    QString m_stepLine; // the step under way, which each progress completes
+    QString m_stepLine;  // the step under way, which each progress completes
+    QString m_stepShort; // the same in the row: "2/5 步"
     bool m_running = false;
 };
 

@@ -97,6 +97,25 @@ QString progressText(const PresetProgress &p)
     return QString();
 }
 
+QString shortProgressText(const PresetProgress &p)
+{
+    switch (p.kind) {
+    case PresetStep::Kind::SetPoint:
+        return QCoreApplication::translate("dvs::Presets", "%1 %2/%3 mA")
+            .arg(deviceText(p.device))
+            .arg(p.readBack)
+            .arg(p.target);
+    case PresetStep::Kind::Pump:
+    case PresetStep::Kind::Wait:
+        return progressText(p);
+    case PresetStep::Kind::WaitUntil:
+        return std::isnan(p.reading)
+            ? QCoreApplication::translate("dvs::Presets", "尚无读数")
+            : QCoreApplication::translate("dvs::Presets", "现为 %1").arg(displayNumber(p.reading));
+    }
+    return QString();
+}
+
 QString outcomeText(const PresetReport &report)
 {
     using Outcome = PresetReport::Outcome;

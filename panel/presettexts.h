@@ -21,6 +21,8 @@ QString stepText(const PresetStep &step);
 QString stepListText(const QVector<PresetStep> &steps);
 // Where a step stands: "激光器电流 105 mA（目标 120 mA）", "已等待 1.2 s".
 QString progressText(const PresetProgress &progress);
+// The same in the few characters the preset row has room for: "激光器 105/120 mA".
+QString shortProgressText(const PresetProgress &progress);
 // Why a run ended, in one sentence ("模块读回的设定值与写入的不同").
 QString outcomeText(const PresetReport &report);
 // What a run that did not finish left behind: the steps applied and not,

@@ -107,23 +107,26 @@ private:
     bool m_setSeen = false;
 };
 
-// What the preset row said at each step of a run, read as the runner reports.
+// What the preset row said at each step of a run, read as the runner
+// reports: its few characters, and the whole line in its tool tip.
 struct RowWatch {
     QStringList texts;
+    QStringList wholeLines;
     bool rowsWaited = true; // the rows' buttons were disabled, the stop button enabled, at every report
 
     void watch(PanelFixture &f)
     {
         QObject::connect(f.session.presets(), &dvs::PresetRunner::progress, f.window.get(), [this, &f] {
             texts << f.label("presetStatus")->text();
+            wholeLines << f.label("presetStatus")->toolTip();
             for (const char *b : {"pushButton_5", "pushButton_6", "pushButton_7", "pushButton_10"})
                 rowsWaited = rowsWaited && !f.button(b)->isEnabled();
             rowsWaited = rowsWaited && f.button("presetStopButton")->isEnabled();
         });
     }
-    bool anyContains(const QString &a, const QString &b) const
+    static bool anyContains(const QStringList &lines, const QString &a, const QString &b = QString())
     {
-        for (const QString &t : texts) {
+        for (const QString &t : lines) {
             if (t.contains(a) && t.contains(b))
                 return true;
         }
@@ -228,8 +231,8 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
     QVERIFY(applyFromTheWindow(f, module, preset));
     QVERIFY(!f.window->findChild<QDialog *>(QStringLiteral("presetDialog"))->isVisible());
 
-    QTRY_VERIFY_WITH_TIMEOUT(f.label("presetStatus")->text().contains(QStringLiteral("已应用")), 60000);
-    QCOMPARE(f.label("presetStatus")->text(), QStringLiteral("预设“start-up”已应用，3 步全部完成。"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.label("presetStatus")->text(), QStringLiteral("预设已应用"), 60000);
+    QCOMPARE(f.label("presetStatus")->toolTip(), QStringLiteral("预设“start-up”已应用，3 步全部完成。"));
 
     // On the wire: the laser ramped up in whole milliamps to 20, then its
     // pump, then the probe's set-point at once; nothing else changed.
@@ -253,9 +256,12 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
     QCOMPARE(f.spinBox("spinBox_2")->value(), 30);
 
     // The row told the step and the value while the rows' buttons waited.
-    QVERIFY(row.anyContains(QStringLiteral("第 1/3 步：激光器电流设为 20 mA，每秒 10 mA"),
+    QVERIFY(row.texts.contains(QStringLiteral("1/3 步 激光器 %1/20 mA").arg(laser.first())));
+    QVERIFY(row.texts.contains(QStringLiteral("2/3 步 激光器泵已开")));
+    QVERIFY(RowWatch::anyContains(row.wholeLines,
+        QStringLiteral("预设“start-up” 第 1/3 步：激光器电流设为 20 mA，每秒 10 mA"),
         QStringLiteral("激光器电流 %1 mA（目标 20 mA）").arg(laser.first())));
-    QVERIFY(row.anyContains(QStringLiteral("第 2/3 步"), QStringLiteral("激光器泵已开")));
+    QVERIFY(RowWatch::anyContains(row.wholeLines, QStringLiteral("第 3/3 步：探测EDFA电流设为 30 mA")));
     QVERIFY(row.rowsWaited);
 
     // The pump's button shows the run's switch, as a press would have.
@@ -290,7 +296,7 @@ void TestPresetPanel::stopLeavesTheLastValueReadBack()
     QVERIFY(f.button("presetStopButton")->isEnabled());
     f.click("presetStopButton");
     const int atStop = module.received.size();
-    QTRY_VERIFY_WITH_TIMEOUT(f.label("presetStatus")->text().contains(QStringLiteral("未完成")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.label("presetStatus")->text(), QStringLiteral("预设未完成"), 60000);
 
     // Nothing written after the stop: the laser stays where it was read back,
     // neither on to 150 nor back to 5, and its pump was never switched.
@@ -301,7 +307,7 @@ void TestPresetPanel::stopLeavesTheLastValueReadBack()
     QCOMPARE(f.spinBox("spinBox")->value(), int(standing));
     QVERIFY(!f.button("pushButton_7")->isChecked());
 
-    QCOMPARE(f.label("presetStatus")->text(), QStringLiteral("预设“slow”未完成：操作员已停止"));
+    QCOMPARE(f.label("presetStatus")->toolTip(), QStringLiteral("预设“slow”未完成：操作员已停止"));
     QMessageBox *notice = messageBox(f, "presetNotice");
     QVERIFY(notice && notice->isVisible());
     const QString told = dvs::plainMessage(notice->text());
@@ -366,7 +372,8 @@ void TestPresetPanel::abortIsToldWithWhatWasApplied()
     QVERIFY2(told.contains(applied), qPrintable(told));
     QVERIFY2(told.contains(notApplied), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("激光器电流 %1 mA").arg(laserStands)), qPrintable(told));
-    QVERIFY(f.label("presetStatus")->text().startsWith(QStringLiteral("预设“warm-up”未完成：")));
+    QCOMPARE(f.label("presetStatus")->text(), QStringLiteral("预设未完成"));
+    QVERIFY(f.label("presetStatus")->toolTip().startsWith(QStringLiteral("预设“warm-up”未完成：")));
     QCOMPARE(messageBox(f, "presetNotice")->icon(), QMessageBox::Warning);
 
     QCOMPARE(module.changes().size(), changesSent); // the set-point alone: no pump

@@ -352,23 +352,25 @@ void TestWidgetForm::parameterRows()
     QCOMPARE(label->parentWidget(), f.ui.groupBox_2);
 }
 
-// Under the four set-point rows and across both columns: the presets, what
-// an application is doing, and its stop.
+// Beside the set-point rows, in a third column of theirs: the presets and
+// the stop above, what a run is doing below, taking only the room left.
 void TestWidgetForm::presetRow()
 {
     FormWindow f;
-    QLayoutItem *cell = f.ui.gridLayout_9->itemAtPosition(2, 0);
-    QVERIFY(cell && cell->layout());
-    QCOMPARE(cell->layout(), f.ui.presetLayout);
-    QCOMPARE(f.ui.gridLayout_9->itemAtPosition(2, 1), cell); // spans both columns
-    QCOMPARE(f.ui.presetLayout->count(), 3);
+    QGridLayout *grid = f.ui.gridLayout_9;
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->rowCount(), 2);
+    QLayoutItem *top = grid->itemAtPosition(0, 2);
+    QVERIFY(top && top->layout());
+    QCOMPARE(top->layout(), f.ui.presetLayout);
+    QCOMPARE(f.ui.presetLayout->count(), 2);
     QCOMPARE(f.ui.presetLayout->itemAt(0)->widget(), f.ui.presetButton);
-    QCOMPARE(f.ui.presetLayout->itemAt(1)->widget(), f.ui.presetStatus);
-    QCOMPARE(f.ui.presetLayout->itemAt(2)->widget(), f.ui.presetStopButton);
+    QCOMPARE(f.ui.presetLayout->itemAt(1)->widget(), f.ui.presetStopButton);
+    QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.ui.presetStatus);
     QCOMPARE(f.ui.presetButton->text(), QStringLiteral("预设"));
     QCOMPARE(f.ui.presetStopButton->text(), QStringLiteral("停止"));
     QVERIFY(f.ui.presetStatus->text().isEmpty());
-    QCOMPARE(f.ui.presetStatus->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(f.ui.presetStatus->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     for (QPushButton *b : {f.ui.presetButton, f.ui.presetStopButton}) {
         QCOMPARE(b->styleSheet(), QStringLiteral("background-color: rgb(32, 166, 255);"));
         QCOMPARE(b->parentWidget(), f.ui.groupBox_2);
