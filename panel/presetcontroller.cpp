@@ -98,6 +98,7 @@ void PresetController::stop()
 {
     if (!m_running)
         return;
+    m_stopping = true;
     m_ui->presetStopButton->setEnabled(false);
     showStatus(tr("正在停止…"), tr("正在停止预设“%1”…").arg(m_runName));
     m_runner->stop();
@@ -136,7 +137,7 @@ void PresetController::onStepStarted(int step, const PresetStep &presetStep)
 {
     m_stepLine = tr("预设“%1” 第 %2/%3 步：%4").arg(m_runName).arg(step + 1).arg(m_stepCount).arg(stepText(presetStep));
     m_stepShort = tr("%1/%2 步").arg(step + 1).arg(m_stepCount);
-    if (m_ui->presetStopButton->isEnabled())
+    if (!m_stopping)
         showStatus(m_stepShort, m_stepLine);
 }
 
@@ -157,7 +158,7 @@ void PresetController::onProgress(const PresetProgress &progress)
     case PresetStep::Kind::WaitUntil:
         break;
     }
-    if (m_ui->presetStopButton->isEnabled())
+    if (!m_stopping)
         showStatus(m_stepShort + u' ' + shortProgressText(progress),
             m_stepLine + QStringLiteral(" · ") + progressText(progress));
 }
@@ -180,18 +181,21 @@ void PresetController::onFinished(const PresetReport &report)
         reportText(m_runName, report), report.reason);
 }
 
-// While a run lasts, the rows' buttons wait and the boxes only show; after
+// While a run lasts, the rows' buttons wait and the boxes only show, and
+// "停止" stands where "预设" stood (the row has room for one of them); after
 // it, the buttons are back as far as the port allows.
 void PresetController::showRunning(bool running)
 {
     m_running = running;
+    m_stopping = false;
     const bool usable = !running && m_client->isOpen();
     for (const SetPointDisplay &display : kSetPointDisplays) {
         (m_ui->*display.setButton)->setEnabled(usable);
         (m_ui->*display.pumpButton)->setEnabled(usable);
         (m_ui->*display.spinBox)->setReadOnly(running);
     }
-    m_ui->presetButton->setEnabled(!running);
+    m_ui->presetButton->setVisible(!running);
+    m_ui->presetStopButton->setVisible(running);
     m_ui->presetStopButton->setEnabled(running);
 }
 

@@ -1,7 +1,7 @@
-// The preset row under the set-point rows: "预设" opens the presets (apply
-// one after confirming its steps, or save the module's state as one), the
-// row tells which step of a run is under way and where its value stands,
-// and "停止" stops the run. While a run lasts the rows' own buttons wait, so
+// The presets beside the set-point rows: "预设" opens them (apply one after
+// confirming its steps, or save the module's state as one), the status
+// under it tells which step of a run is under way and where its value
+// stands, and "停止", in its place during a run, stops the run. While a run lasts the rows' own buttons wait, so
 // that no press of the operator's slips between the run's writes; the boxes
 // show each value read back, a ramp moving in them.
 #pragma once
@@ -70,6 +70,7 @@ private:
     QString m_stepLine;  // the step under way, which each progress completes
     QString m_stepShort; // the same in the row: "2/5 步"
     bool m_running = false;
+    bool m_stopping = false; // the operator's stop, until the run has ended
 };
 
 } // namespace dvs

@@ -121,7 +121,8 @@ struct RowWatch {
             wholeLines << f.label("presetStatus")->toolTip();
             for (const char *b : {"pushButton_5", "pushButton_6", "pushButton_7", "pushButton_10"})
                 rowsWaited = rowsWaited && !f.button(b)->isEnabled();
-            rowsWaited = rowsWaited && f.button("presetStopButton")->isEnabled();
+            rowsWaited = rowsWaited && f.button("presetStopButton")->isVisible() &&
+                f.button("presetStopButton")->isEnabled() && !f.button("presetButton")->isVisible();
         });
     }
     static bool anyContains(const QStringList &lines, const QString &a, const QString &b = QString())
@@ -270,8 +271,8 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
     // The rows are the operator's again; nothing to stop.
     QVERIFY(f.button("pushButton_5")->isEnabled() && f.button("pushButton_7")->isEnabled());
     QVERIFY(!f.spinBox("spinBox")->isReadOnly());
-    QVERIFY(!f.button("presetStopButton")->isEnabled());
-    QVERIFY(f.button("presetButton")->isEnabled());
+    QVERIFY(!f.button("presetStopButton")->isVisible());
+    QVERIFY(f.button("presetButton")->isVisible() && f.button("presetButton")->isEnabled());
     QVERIFY(!messageBox(f, "presetNotice")); // a run that completes is told in the row alone
 
     // The rows' own buttons write what they always did.
@@ -293,7 +294,7 @@ void TestPresetPanel::stopLeavesTheLastValueReadBack()
     QVERIFY(applyFromTheWindow(f, module, preset));
 
     QTRY_VERIFY_WITH_TIMEOUT(f.spinBox("spinBox")->value() >= 7, 60000);
-    QVERIFY(f.button("presetStopButton")->isEnabled());
+    QVERIFY(f.button("presetStopButton")->isVisible() && f.button("presetStopButton")->isEnabled());
     f.click("presetStopButton");
     const int atStop = module.received.size();
     QTRY_COMPARE_WITH_TIMEOUT(f.label("presetStatus")->text(), QStringLiteral("预设未完成"), 60000);
@@ -316,7 +317,7 @@ void TestPresetPanel::stopLeavesTheLastValueReadBack()
     QVERIFY2(told.contains(QStringLiteral("未完成：第 1–2 步")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("激光器电流 %1 mA").arg(standing)), qPrintable(told));
     QVERIFY(f.button("pushButton_5")->isEnabled());
-    QVERIFY(!f.button("presetStopButton")->isEnabled());
+    QVERIFY(!f.button("presetStopButton")->isVisible());
 }
 
 // The module ends the run: the first step's value reads back lower than

@@ -352,8 +352,8 @@ void TestWidgetForm::parameterRows()
     QCOMPARE(label->parentWidget(), f.ui.groupBox_2);
 }
 
-// Beside the set-point rows, in a third column of theirs: the presets and
-// the stop above, what a run is doing below, taking only the room left.
+// Beside the set-point rows, in a third column of theirs that takes the room
+// they leave: the presets and the stop above, what a run is doing below.
 void TestWidgetForm::presetRow()
 {
     FormWindow f;
@@ -363,9 +363,13 @@ void TestWidgetForm::presetRow()
     QLayoutItem *top = grid->itemAtPosition(0, 2);
     QVERIFY(top && top->layout());
     QCOMPARE(top->layout(), f.ui.presetLayout);
-    QCOMPARE(f.ui.presetLayout->count(), 2);
+    QCOMPARE(f.ui.presetLayout->count(), 3);
     QCOMPARE(f.ui.presetLayout->itemAt(0)->widget(), f.ui.presetButton);
     QCOMPARE(f.ui.presetLayout->itemAt(1)->widget(), f.ui.presetStopButton);
+    QCOMPARE(f.ui.presetLayout->itemAt(2)->spacerItem(), f.ui.presetSpacer); // the buttons keep their width
+    QCOMPARE(grid->columnStretch(0), 0);
+    QCOMPARE(grid->columnStretch(1), 0);
+    QCOMPARE(grid->columnStretch(2), 1);
     QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.ui.presetStatus);
     QCOMPARE(f.ui.presetButton->text(), QStringLiteral("预设"));
     QCOMPARE(f.ui.presetStopButton->text(), QStringLiteral("停止"));
