@@ -32,9 +32,6 @@ const QString kTimeoutKey = QStringLiteral("timeout_s");
 
 // A description is a line or a paragraph for a list, not a document.
 constexpr int kDescriptionMaxLength = 1000;
-// A ramp slower than this would take longer than a wait may (1100 mA in a
-// day); faster than this is no ramp a write every few ms could follow.
-constexpr double kMinRate = 0.01, kMaxRate = 100000;
 
 QString describeJson(const QJsonValue &value)
 {
@@ -206,10 +203,10 @@ bool readStep(const QJsonValue &value, const QString &where, PresetStep *out, QS
             double rate = 0;
             if (!r.number(kRateKey, &rate))
                 return false;
-            if (rate != 0 && (rate < kMinRate || rate > kMaxRate))
+            if (rate != 0 && (rate < kPresetMinRate || rate > kPresetMaxRate))
                 return r.fail(kRateKey,
                     QStringLiteral("%1 mA/s is no rate (0 for none, else %2 to %3)")
-                        .arg(number(rate), number(kMinRate), number(kMaxRate)));
+                        .arg(number(rate), number(kPresetMinRate), number(kPresetMaxRate)));
             step.rate = rate;
         }
         break;

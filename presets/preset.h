@@ -35,6 +35,10 @@ constexpr int kPresetMaxSteps = 256;
 // milliseconds are an int, and a longer wait is a mistake.
 constexpr double kPresetMaxWaitSeconds = 24 * 3600;
 
+// A rate below this would take longer than a wait may (1100 mA in a day);
+// above this no writer could follow it.
+constexpr double kPresetMinRate = 0.01, kPresetMaxRate = 100000;
+
 struct PresetStep {
     enum class Kind {
         SetPoint, // device, milliamps, rate

@@ -170,7 +170,16 @@ bool PresetRunner::apply(const Preset &preset)
         if (m_statusIntervalMs > 0)
             m_statusTimer.start(m_statusIntervalMs);
     }
-    startStep();
+    // From the event loop: finished() never comes before apply() returns,
+    // even when every step ends at once (pumps with a client that waits for
+    // nothing, a closed port).
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = m_run] {
+            if (m_running && m_run == run)
+                startStep();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -185,9 +194,8 @@ bool PresetRunner::rampTo(Device device, quint16 milliamps, double rate)
         m_retarget = std::make_pair(milliamps, rate);
         return true;
     }
-    if (m_await == Await::SetPoints) {
-        return true; // the ramp begins from the set-points asked for, toward the new target
-    }
+    if (!m_plan)
+        return true; // not begun, or asking where it stands: it begins toward the new target
     m_tick.stop();
     m_plan = RampPlan(m_report.readBack[size_t(device)].value_or(milliamps), milliamps, rate);
     m_planClock.start();
@@ -283,7 +291,7 @@ void PresetRunner::writeNext()
     const PresetStep &s = step();
     const std::optional<quint16> current = m_report.readBack[size_t(s.device)];
     const qint64 now = m_planClock.elapsed();
-    const quint16 due = m_plan->valueAt(now);
+    const quint16 due = current ? m_plan->nextValue(*current, now, m_stepPeriodMs) : m_plan->valueAt(now);
     if (current && due == *current && due != m_plan->to()) {
         const quint16 next = m_plan->to() > *current ? quint16(*current + 1) : quint16(*current - 1);
         m_tick.start(int(std::max<qint64>(1, m_plan->timeOf(next) - now)));

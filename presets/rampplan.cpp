@@ -39,6 +39,26 @@ qint64 RampPlan::timeOf(quint16 value) const
     return qint64(std::ceil(double(moved) * 1000.0 / m_rate - kEpsilon));
 }
 
+int RampPlan::maxStep(int periodMs) const
+{
+    if (!isRamp())
+        return std::abs(int(m_to) - int(m_from));
+    return std::max(1, int(std::floor(m_rate * double(std::max(1, periodMs)) / 1000.0 + kEpsilon)));
+}
+
+quint16 RampPlan::nextValue(quint16 current, qint64 elapsedMs, int periodMs) const
+{
+    const quint16 due = valueAt(elapsedMs);
+    if (!isRamp())
+        return due;
+    const int step = maxStep(periodMs);
+    if (int(due) > int(current) + step)
+        return quint16(current + step);
+    if (int(due) < int(current) - step)
+        return quint16(current - step);
+    return due;
+}
+
 QVector<quint16> RampPlan::steps(int periodMs) const
 {
     QVector<quint16> values;

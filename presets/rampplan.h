@@ -28,6 +28,15 @@ public:
     // The first time from which `value` (between from and to) is due.
     qint64 timeOf(quint16 value) const;
 
+    // The value to write `elapsedMs` after the ramp began, from `current`
+    // (the value last read back), by a writer that writes at most every
+    // `periodMs`: the value due, but no further from `current` than a
+    // period's worth of the rate (at least 1 mA). A link slower than the
+    // period then slows the ramp instead of making its steps larger.
+    quint16 nextValue(quint16 current, qint64 elapsedMs, int periodMs) const;
+    // The largest step of a writer writing every `periodMs`.
+    int maxStep(int periodMs) const;
+
     // The values a writer sends when it writes at most every `periodMs`,
     // each the value due at that time, without repeats, ending with `to`:
     // what a ramp puts on the line when every write is answered at once.
