@@ -388,16 +388,22 @@ void TestPresetPanel::savesTheModulesSetPointsAndTheShownPumps()
     PanelFixture f;
     PlayedModule module(f);
     module.setPoints = {120, 50, 0, 900};
-    QVERIFY(f.openPort());
-    f.click("pushButton_7");           // the laser's pump on: the module does not report it, the button shows it
-    f.spinBox("spinBox")->setValue(7); // shown, but not what the module holds
+    // The presets can be looked at with the port closed, not saved or applied.
     f.click("presetButton");
     auto *dialog = f.window->findChild<QDialog *>(QStringLiteral("presetDialog"));
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->findChild<QListWidget *>(QStringLiteral("presetList"))->count(), 0);
+    auto *saveButton = dialog->findChild<QPushButton *>(QStringLiteral("presetSaveButton"));
+    QVERIFY(!saveButton->isEnabled());
+    QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("presetApplyButton"))->isEnabled());
+
+    QVERIFY(f.openPort());
+    QVERIFY(saveButton->isEnabled());  // as soon as the port opens
+    f.click("pushButton_7");           // the laser's pump on: the module does not report it, the button shows it
+    f.spinBox("spinBox")->setValue(7); // shown, but not what the module holds
 
     const int before = module.received.size();
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("presetSaveButton")), Qt::LeftButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(module.received.size(), before + 1); // the set-points asked of the module, nothing else
     QCOMPARE(module.received.last().code, dvs::kParameterQuery);
     QDialog *save = nullptr;
@@ -440,7 +446,7 @@ void TestPresetPanel::savesTheModulesSetPointsAndTheShownPumps()
 
     // A name already taken is replaced on the second press only.
     module.setPoints = {100, 50, 0, 900};
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("presetSaveButton")), Qt::LeftButton);
+    QTest::mouseClick(saveButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT((save = f.window->findChild<QDialog *>(QStringLiteral("presetSaveDialog"))) &&
             save->isVisible() && save->findChild<QLineEdit *>(QStringLiteral("presetName"))->text().isEmpty(),
         30000);
