@@ -227,7 +227,7 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
 
     dvs::Preset preset;
     preset.name = QStringLiteral("start-up");
-    preset.steps = {dvs::PresetStep::setPoint(dvs::Device::Laser, 20, 10.0),
+    preset.steps = {dvs::PresetStep::setPoint(dvs::Device::Laser, 20, 5.0),
         dvs::PresetStep::pump(dvs::Device::Laser, true), dvs::PresetStep::setPoint(dvs::Device::ProbeEdfa, 30, 0.0)};
     QVERIFY(applyFromTheWindow(f, module, preset));
     QVERIFY(!f.window->findChild<QDialog *>(QStringLiteral("presetDialog"))->isVisible());
@@ -260,7 +260,7 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
     QVERIFY(row.texts.contains(QStringLiteral("1/3 步 激光器 %1/20 mA").arg(laser.first())));
     QVERIFY(row.texts.contains(QStringLiteral("2/3 步 激光器泵已开")));
     QVERIFY(RowWatch::anyContains(row.wholeLines,
-        QStringLiteral("预设“start-up” 第 1/3 步：激光器电流设为 20 mA，每秒 10 mA"),
+        QStringLiteral("预设“start-up” 第 1/3 步：激光器电流设为 20 mA，每秒 5 mA"),
         QStringLiteral("激光器电流 %1 mA（目标 20 mA）").arg(laser.first())));
     QVERIFY(RowWatch::anyContains(row.wholeLines, QStringLiteral("第 3/3 步：探测EDFA电流设为 30 mA")));
     QVERIFY(row.rowsWaited);
