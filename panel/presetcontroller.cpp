@@ -136,7 +136,7 @@ void PresetController::onParametersForSave(const ParameterSample &sample)
 void PresetController::onStepStarted(int step, const PresetStep &presetStep)
 {
     m_stepLine = tr("预设“%1” 第 %2/%3 步：%4").arg(m_runName).arg(step + 1).arg(m_stepCount).arg(stepText(presetStep));
-    m_stepShort = tr("%1/%2 步").arg(step + 1).arg(m_stepCount);
+    m_stepShort = QStringLiteral("%1/%2").arg(step + 1).arg(m_stepCount);
     if (!m_stopping)
         showStatus(m_stepShort, m_stepLine);
 }

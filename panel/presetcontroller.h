@@ -68,7 +68,7 @@ private:
     QString m_runName;
     int m_stepCount = 0;
     QString m_stepLine;  // the step under way, which each progress completes
-    QString m_stepShort; // the same in the row: "2/5 步"
+    QString m_stepShort; // the same in the row: "2/5"
     bool m_running = false;
     bool m_stopping = false; // the operator's stop, until the run has ended
 };

@@ -684,10 +684,6 @@ Device: %5</translation>
         <translation>Stopping…</translation>
     </message>
     <message>
-        <source>%1/%2 步</source>
-        <translation>step %1/%2</translation>
-    </message>
-    <message>
         <source>预设已应用</source>
         <translation>Preset applied</translation>
     </message>

@@ -257,8 +257,8 @@ void TestPresetPanel::applyRampsInTheBoxAndSwitchesThePump()
     QCOMPARE(f.spinBox("spinBox_2")->value(), 30);
 
     // The row told the step and the value while the rows' buttons waited.
-    QVERIFY(row.texts.contains(QStringLiteral("1/3 步 激光器 %1/20 mA").arg(laser.first())));
-    QVERIFY(row.texts.contains(QStringLiteral("2/3 步 激光器泵已开")));
+    QVERIFY(row.texts.contains(QStringLiteral("1/3 激光器 %1/20 mA").arg(laser.first())));
+    QVERIFY(row.texts.contains(QStringLiteral("2/3 激光器泵已开")));
     QVERIFY(RowWatch::anyContains(row.wholeLines,
         QStringLiteral("预设“start-up” 第 1/3 步：激光器电流设为 20 mA，每秒 5 mA"),
         QStringLiteral("激光器电流 %1 mA（目标 20 mA）").arg(laser.first())));
