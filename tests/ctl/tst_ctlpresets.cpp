@@ -189,7 +189,8 @@ void TstCtlPresets::alarmStopsIt()
 {
     if (!Ser2NetServer::isInstalled())
         QSKIP("ser2net is not installed (tools/setup.sh installs it)");
-    NetworkModule module({"--ramp", "laser_temperature_C:25:70:3"});
+    // Past 60 ℃ some 4.7 s after the simulator's start: well into the wait.
+    NetworkModule module({"--ramp", "laser_temperature_C:25:70:6"});
     QVERIFY2(module.server.start(), qPrintable(module.server.log()));
     const QString limits = m_dir.filePath("limits.json");
     QVERIFY(writeFile(limits, R"({"version": 1, "readings": {"laser_temperature_C": {"hihi": 60}}})"));
@@ -249,7 +250,12 @@ void TstCtlPresets::savedListedAndAppliedAgain()
     const QStringList port {"-p", sim.device()};
     QCOMPARE(ctl(port + QStringList {"pump", "probe", "on"}).exitCode, 0);
     QCOMPARE(ctl(port + QStringList {"set", "probe", "90"}).exitCode, 0);
-    QTest::qWait(300); // the simulated drive current follows at 1000 mA/s
+    // The drive current follows at 1000 mA/s: saved once it reads as on.
+    QTRY_VERIFY_WITH_TIMEOUT(QJsonDocument::fromJson(ctl(port + QStringList {"status", "--json"}).out.toUtf8())
+                                 .object()
+                                 .value("probe_edfa_current_mA")
+                                 .toDouble() > 80,
+        30000);
     const ProgramRun saved = ctl(port + QStringList {"save-preset", "bench", "--description", "as found"});
     QVERIFY2(saved.exitCode == 0, qPrintable(describe(saved)));
     QCOMPARE(saved.out, "saved bench in " + presetFile("bench") + "\n");
@@ -278,20 +284,26 @@ void TstCtlPresets::rampedSet()
     const QStringList port {"-p", sim.device()};
     const ProgramRun ramped = ctl(port + QStringList {"set", "laser", "125", "--json"}, {"DVS_RAMP_RATE=50"});
     QVERIFY2(ramped.exitCode == 0, qPrintable(describe(ramped)));
-    QVERIFY2(ramped.err.contains("  laser 121 mA\n") && ramped.err.contains("  laser 125 mA\n"),
+    QVERIFY2(
+        ramped.err.startsWith("step 1: set laser to 125 mA at 50 mA/s\n") && ramped.err.endsWith("  laser 125 mA\n"),
         qPrintable(describe(ramped)));
     QVERIFY2(QJsonDocument::fromJson(ramped.out.toUtf8()).object().value("laser_setpoint_mA").toInt() == 125,
         qPrintable(describe(ramped)));
     const ProgramRun direct = ctl(port + QStringList {"set", "laser", "100", "--rate", "0"}, {"DVS_RAMP_RATE=50"});
     QVERIFY2(direct.exitCode == 0, qPrintable(describe(direct)));
     QVERIFY2(direct.err.isEmpty(), qPrintable(describe(direct)));
+    // From the simulator's 120 mA: up in steps of at most 5 mA (50 mA/s
+    // written at most every 0.1 s), each read back; then 100 at once.
     const QString log = sim.stop();
-    // 50 mA/s written at most every 0.1 s: 5 mA a write at most, the first
-    // as soon as a whole mA is due; then the set-points printed; then the
-    // direct write.
-    QVERIFY2(log.contains("query parameters\nset laser 121\nquery parameters\nset laser 125\nquery parameters\n"
-                          "query parameters\nset laser 100\nquery parameters\n"),
-        qPrintable(log));
+    const QRegularExpression write("^set laser (\\d+)$", QRegularExpression::MultilineOption);
+    QVector<int> writes;
+    for (auto it = write.globalMatch(log); it.hasNext();)
+        writes << it.next().captured(1).toInt();
+    QVERIFY2(writes.size() >= 2 && writes.last() == 100, qPrintable(log));
+    for (int i = 0, from = 120; i + 1 < writes.size(); from = writes.at(i), ++i)
+        QVERIFY2(writes.at(i) > from && writes.at(i) - from <= 5, qPrintable(log));
+    QCOMPARE(writes.at(writes.size() - 2), 125);
+    QVERIFY2(log.count("query parameters") == writes.size() + 2, qPrintable(log)); // the start, each write, the print
 }
 
 QTEST_GUILESS_MAIN(TstCtlPresets)

@@ -50,6 +50,7 @@ public:
     // status queries answered so far, when given.
     std::map<StatusField, double> readings;
     std::function<double(int)> laserCurrent;
+    std::function<void(quint16)> onLaserWrite; // called as a laser set-point arrives
 
     QVector<quint16> writes(Device d) const
     {
@@ -88,6 +89,8 @@ private:
         for (int d = 0; d < dvs::kDeviceCount; ++d) {
             if (code == dvs::setPointCode(Device(d))) {
                 ++m_writes;
+                if (d == 0 && onLaserWrite)
+                    onLaserWrite(value);
                 if (m_writes == vanishAtWrite) {
                     m_line->hangUp(QStringLiteral("unplugged"));
                     return;
@@ -347,26 +350,37 @@ void TestPresetRunner::alarmDuringAWait()
 void TestPresetRunner::newTargetDuringARamp_data()
 {
     QTest::addColumn<Policy>("policy");
-    addPolicyRows("down from 110 to 105", [](QTestData &) {});
+    QTest::addColumn<bool>("inFlight");
+    addPolicyRows("at 110 read back", [](QTestData &r) { r << false; });
+    addPolicyRows("while 110 is on its way", [](QTestData &r) { r << true; });
 }
 
-// A ramp from 100 toward 130; at 110 read back, a new target of 105: the
-// ramp turns back from where the device stands, never starts again from
-// 100 and never jumps to 105.
+// A ramp from 100 toward 130; at 110, a new target of 105: the ramp turns
+// back from where the device stands (once the value on its way is read
+// back), never starts again from 100 and never jumps to 105.
 void TestPresetRunner::newTargetDuringARamp()
 {
     QFETCH(Policy, policy);
+    QFETCH(bool, inFlight);
 
     Bench b(policy);
     QVERIFY(b.open());
     QSignalSpy finished(b.runner.get(), &PresetRunner::finished);
     int writesAtTurn = -1;
+    const auto turn = [&] {
+        if (writesAtTurn >= 0)
+            return;
+        writesAtTurn = int(b.module->writes(Device::Laser).size());
+        QVERIFY(b.runner->rampTo(Device::Laser, 105, 100));
+    };
     connect(b.runner.get(), &PresetRunner::progress, this, [&](const dvs::PresetProgress &p) {
-        if (p.kind == PresetStep::Kind::SetPoint && p.readBack == 110 && writesAtTurn < 0) {
-            writesAtTurn = int(b.module->writes(Device::Laser).size());
-            QVERIFY(b.runner->rampTo(Device::Laser, 105, 100));
-        }
+        if (!inFlight && p.kind == PresetStep::Kind::SetPoint && p.readBack == 110)
+            turn();
     });
+    b.module->onLaserWrite = [&](quint16 value) {
+        if (inFlight && value == 110)
+            turn();
+    };
     QVERIFY(b.runner->rampTo(Device::Laser, 130, 100));
     QCOMPARE(b.runner->rampingDevice(), std::optional<Device>(Device::Laser));
     QVERIFY(!b.runner->rampTo(Device::Raman, 10, 0)); // another device waits its turn
@@ -439,6 +453,8 @@ void TestPresetRunner::waitUntilAReading()
     QFETCH(int, ceiling);
     QFETCH(int, queriesAnswered);
     QFETCH(Outcome, outcome);
+    // Long enough for the reading to come under any load, where it comes.
+    const double timeout = outcome == Outcome::WaitTimedOut ? 1.5 : 60;
 
     Bench b(policy);
     QVERIFY(b.open());
@@ -447,7 +463,7 @@ void TestPresetRunner::waitUntilAReading()
     QSignalSpy finished(b.runner.get(), &PresetRunner::finished);
     QSignalSpy progress(b.runner.get(), &PresetRunner::progress);
     QVERIFY(b.runner->apply(Preset {QStringLiteral("p"), QString(),
-        {PresetStep::waitUntil(StatusField::LaserCurrent, 40, 60, 1.5), PresetStep::pump(Device::Raman, true)}}));
+        {PresetStep::waitUntil(StatusField::LaserCurrent, 40, 60, timeout), PresetStep::pump(Device::Raman, true)}}));
     const PresetReport report = b.report(finished);
     QCOMPARE(report.outcome, outcome);
     QTRY_COMPARE_WITH_TIMEOUT(b.module->pumps[3], outcome == Outcome::Done, 10000);
