@@ -25,6 +25,7 @@
 #include "panel/logtext.h"
 #include "panel/paintpacer.h"
 #include "panel/portcontroller.h"
+#include "panel/presetcontroller.h"
 #include "panel/recordingcontrol.h"
 #include "panel/refreshcontroller.h"
 #include "panel/setpointcontroller.h"
@@ -68,6 +69,13 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     m_setPoints = new dvs::SetPointController(ui, parts.client, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
+    if (parts.presets) {
+        m_presets = new dvs::PresetController(ui, parts.client, parts.presets, dvs::PresetDirectory::forUser(), this);
+    } else {
+        for (QWidget *w : {static_cast<QWidget *>(ui->presetButton), static_cast<QWidget *>(ui->presetStatus),
+                 static_cast<QWidget *>(ui->presetStopButton)})
+            w->hide();
+    }
 
     m_readingLabels = dvs::readingLabels(this);
     QList<QLabel *> valueLabels;
@@ -203,6 +211,10 @@ void Widget::on_pushButton_2_clicked(bool checked) { m_refresh->setRunning(check
 void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
 
 void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
+
+void Widget::on_presetButton_clicked() { m_presets->openChooser(); }
+
+void Widget::on_presetStopButton_clicked() { m_presets->stop(); }
 
 void Widget::on_trendButton_clicked()
 {

@@ -242,6 +242,14 @@
         <source>报警日志 %1 已达每日上限（%2 MB），今天余下的报警事件不再写入日志，报警照常工作。</source>
         <translation>The alarm journal %1 has reached its daily limit (%2 MB): the rest of today&apos;s alarm events are not journalled. Alarms work as usual.</translation>
     </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>dvs::AlarmListDialog</name>
@@ -615,6 +623,328 @@ Device: %5</translation>
     <message>
         <source>抓包文件 (*.cap);;所有文件 (*)</source>
         <translation>Captures (*.cap);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PresetController</name>
+    <message>
+        <source>模块没有回答参数查询，无法读取它此刻的设定值，预设未保存。</source>
+        <translation>The module did not answer the parameter query, so its set-points could not be read; the preset was not saved.</translation>
+    </message>
+    <message>
+        <source>应用预设</source>
+        <translation>Apply preset</translation>
+    </message>
+    <message>
+        <source>按以下步骤应用预设“%1”？</source>
+        <translation>Apply the preset “%1” in these steps?</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>预设“%1”无法开始应用。</source>
+        <translation>The preset “%1” could not be started.</translation>
+    </message>
+    <message>
+        <source>正在停止预设“%1”…</source>
+        <translation>Stopping the preset “%1”…</translation>
+    </message>
+    <message>
+        <source>预设“%1” 第 %2/%3 步：%4</source>
+        <translation>Preset “%1”, step %2/%3: %4</translation>
+    </message>
+    <message>
+        <source>关泵</source>
+        <translation>Pump off</translation>
+    </message>
+    <message>
+        <source>开泵</source>
+        <translation>Pump on</translation>
+    </message>
+    <message>
+        <source>预设“%1”已应用，%2 步全部完成。</source>
+        <translation>Preset “%1” applied: all %2 steps done.</translation>
+    </message>
+    <message>
+        <source>预设“%1”未完成：%2</source>
+        <translation>Preset “%1” not completed: %2</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>预设已应用</source>
+        <translation>Preset applied</translation>
+    </message>
+    <message>
+        <source>预设未完成</source>
+        <translation>Preset not completed</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PresetDialog</name>
+    <message>
+        <source>应用…</source>
+        <translation>Apply…</translation>
+    </message>
+    <message>
+        <source>保存当前设置…</source>
+        <translation>Save current settings…</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>预设文件夹：%1</source>
+        <translation>Preset folders: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>还没有预设。打开串口后可用“保存当前设置…”把模块此刻的设定值存为预设。</source>
+        <translation>No presets yet. With the port open, “Save current settings…” saves the module’s set-points as a preset.</translation>
+    </message>
+    <message>
+        <source>此预设文件无法读取，不能应用：
+%1</source>
+        <translation>This preset file cannot be read and cannot be applied:
+%1</translation>
+    </message>
+    <message>
+        <source>需先打开串口</source>
+        <translation>Open the port first</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PresetSaveDialog</name>
+    <message>
+        <source>保存预设</source>
+        <translation>Save preset</translation>
+    </message>
+    <message>
+        <source>字母、数字、“_”、“-”和“.”（不在开头），即预设文件的名字。</source>
+        <translation>Letters, digits, “_”, “-” and “.” (not first): the name of the preset’s file.</translation>
+    </message>
+    <message>
+        <source>不爬升（一步到位）</source>
+        <translation>No ramp (at once)</translation>
+    </message>
+    <message>
+        <source>保存到：%1</source>
+        <translation>Saved to: %1</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <source>爬升速率：</source>
+        <translation>Ramp rate:</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>将保存的步骤（设定值读自模块，泵的状态取自本窗口的开泵按钮）：</source>
+        <translation>Steps to be saved (set-points read from the module, pumps as this window’s pump buttons show them):</translation>
+    </message>
+    <message>
+        <source>名称不可用：%1</source>
+        <translation>Name not usable: %1</translation>
+    </message>
+    <message>
+        <source>模块的设定值不能存为预设：%1</source>
+        <translation>The module’s set-points cannot be saved as a preset: %1</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的预设。再按一次“保存”即替换它。</source>
+        <translation>A preset named “%1” exists. Press “Save” again to replace it.</translation>
+    </message>
+    <message>
+        <source>无法保存：%1</source>
+        <translation>Cannot save: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::Presets</name>
+    <message>
+        <source>激光器</source>
+        <translation>laser</translation>
+    </message>
+    <message>
+        <source>探测EDFA</source>
+        <translation>probe EDFA</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA</source>
+        <translation>pulse EDFA</translation>
+    </message>
+    <message>
+        <source>拉曼</source>
+        <translation>Raman</translation>
+    </message>
+    <message>
+        <source>第 %1 步</source>
+        <translation>step %1</translation>
+    </message>
+    <message>
+        <source>第 %1–%2 步</source>
+        <translation>steps %1–%2</translation>
+    </message>
+    <message>
+        <source>%1电流设为 %2 mA</source>
+        <translation>Set the %1 current to %2 mA</translation>
+    </message>
+    <message>
+        <source>，每秒 %1 mA</source>
+        <translation> at %1 mA/s</translation>
+    </message>
+    <message>
+        <source>开%1泵</source>
+        <translation>Switch the %1 pump on</translation>
+    </message>
+    <message>
+        <source>关%1泵</source>
+        <translation>Switch the %1 pump off</translation>
+    </message>
+    <message>
+        <source>等待 %1</source>
+        <translation>Wait %1</translation>
+    </message>
+    <message>
+        <source>等待%1在 %2–%3 之内，至多 %4</source>
+        <translation>Wait until %1 is within %2–%3, at most %4</translation>
+    </message>
+    <message>
+        <source>%1电流 %2 mA（目标 %3 mA）</source>
+        <translation>%1 current %2 mA (target %3 mA)</translation>
+    </message>
+    <message>
+        <source>%1泵已开</source>
+        <translation>%1 pump on</translation>
+    </message>
+    <message>
+        <source>%1泵已关</source>
+        <translation>%1 pump off</translation>
+    </message>
+    <message>
+        <source>已等待 %1</source>
+        <translation>waited %1</translation>
+    </message>
+    <message>
+        <source>尚无读数，已等待 %1</source>
+        <translation>no reading yet, waited %1</translation>
+    </message>
+    <message>
+        <source>现为 %1，已等待 %2</source>
+        <translation>now %1, waited %2</translation>
+    </message>
+    <message>
+        <source>全部完成</source>
+        <translation>all done</translation>
+    </message>
+    <message>
+        <source>模块读回的设定值与写入的不同</source>
+        <translation>the module read back a set-point other than the one written</translation>
+    </message>
+    <message>
+        <source>模块的串口已断开</source>
+        <translation>the module’s port went away</translation>
+    </message>
+    <message>
+        <source>模块没有应答</source>
+        <translation>the module did not answer</translation>
+    </message>
+    <message>
+        <source>串口未打开或已关闭</source>
+        <translation>the port is not open or was closed</translation>
+    </message>
+    <message>
+        <source>等待的读数未在时限内进入范围</source>
+        <translation>the reading did not come within its range in time</translation>
+    </message>
+    <message>
+        <source>出现报警：无数据</source>
+        <translation>alarm raised: no data</translation>
+    </message>
+    <message>
+        <source>出现报警：%1</source>
+        <translation>alarm raised: %1</translation>
+    </message>
+    <message>
+        <source>出现报警</source>
+        <translation>alarm raised</translation>
+    </message>
+    <message>
+        <source>操作员已停止</source>
+        <translation>stopped by the operator</translation>
+    </message>
+    <message>
+        <source>预设“%1”在第 %2/%3 步停止：%4。</source>
+        <translation>Preset “%1” stopped at step %2/%3: %4.</translation>
+    </message>
+    <message>
+        <source>已完成：%1。</source>
+        <translation>Done: %1.</translation>
+    </message>
+    <message>
+        <source>没有一步完成。</source>
+        <translation>No step was done.</translation>
+    </message>
+    <message>
+        <source>未完成：%1。</source>
+        <translation>Not done: %1.</translation>
+    </message>
+    <message>
+        <source>%1电流 %2 mA</source>
+        <translation>%1 current %2 mA</translation>
+    </message>
+    <message>
+        <source>设定值停在最后读回的值，没有退回：%1。</source>
+        <translation>The set-points stay at the last values read back, none was moved back: %1.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 %2/%3 mA</source>
+        <translation>%1 %2/%3 mA</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>no reading yet</translation>
+    </message>
+    <message>
+        <source>现为 %1</source>
+        <translation>now %1</translation>
     </message>
 </context>
 <context>
