@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -203,8 +202,8 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     m_canvases[size_t(index)] = canvas;
     {
         canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
-        // A replot paints at once, so that a redraw's time on the clock is
-        // what it costs (the pacing of the redraws goes by it).
+        // A replot paints at once, so that what a redraw costs is counted
+        // within it (the pacing of the redraws goes by that).
         canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
         canvas->setPalette(QPalette(palette().color(QPalette::Base)));
     }
@@ -351,10 +350,9 @@ void TrendWindow::sltTick()
 {
     if (m_paused || m_zoomed || isMinimized() || !isVisible())
         return;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 cpuBefore = threadCpuNs();
     if (advance())
-        m_pacing.redrawTook(clock.nsecsElapsed());
+        m_pacing.redrawTook(threadCpuNs() - cpuBefore);
     scheduleTick();
 }
 
@@ -365,12 +363,12 @@ void TrendWindow::scheduleTick()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 column = columnMs();
     m_pacing.setColumnMs(column);
-    // The pacing counts in columns from the one the last tick showed; a
-    // millisecond into the next one, so that the column before is whole.
-    const qint64 columns = std::max<qint64>(1, (m_pacing.intervalMs() + column - 1) / column);
-    qint64 next = floorTo(m_lastTick, column) + columns * column + 1;
-    if (next <= now)
-        next = floorTo(now, column) + column + 1;
+    // At least a millisecond into the column after the one the last tick
+    // showed, so that the column before is whole. The view ends at the last
+    // whole column whenever the tick comes, so the pacing's interval is not
+    // rounded up to whole columns (at 1 min, 70 ms would be two columns:
+    // 7.5 pictures a second instead of 14).
+    const qint64 next = std::max(m_lastTick + m_pacing.intervalMs(), floorTo(m_lastTick, column) + column + 1);
     m_timer.start(int(std::max<qint64>(1, next - now)));
 }
 
@@ -421,9 +419,15 @@ void TrendWindow::prepare(int columns)
     const double shift = m_zoomed ? 0.0 : double(columnMs()) / 4;
     if (!m_zoomed)
         holdValueScales();
-    for (size_t i = 0; i < m_plots.size(); ++i) {
-        m_plots[i]->setAxisScale(QwtPlot::xBottom, double(m_viewFrom) - shift, double(m_viewTo) - shift);
-    }
+    // One division of the time shared by the four plots: dividing a date
+    // scale is a good part of what a move costs, and each plot would come to
+    // the same one.
+    QwtPlot *lowest = m_plots.back();
+    const QwtScaleDiv time = lowest->axisScaleEngine(QwtPlot::xBottom)
+                                 ->divideScale(double(m_viewFrom) - shift, double(m_viewTo) - shift,
+                                     lowest->axisMaxMajor(QwtPlot::xBottom), lowest->axisMaxMinor(QwtPlot::xBottom));
+    for (QwtPlot *plot : m_plots)
+        plot->setAxisScaleDiv(QwtPlot::xBottom, time);
 }
 
 // A live plot keeps its value scale while the readings it shows stay
@@ -536,6 +540,9 @@ bool TrendWindow::moveOn()
         }
         m_zoomers[i]->setZoomBase(false);
     }
+    // The moved canvases and the time axis's labels shown in one pass over
+    // the window (one copy to the screen, not one a canvas).
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (anyWhole)
         alignCanvases();
     rememberPicture();
