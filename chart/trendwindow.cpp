@@ -563,20 +563,35 @@ void TrendWindow::followUtcOffset(int seconds)
 }
 
 // The four canvases begin and end at one x. Left: every value axis as wide
-// as the widest one needs (a zoomed plot's labels grow). Right: the room the
-// lowest plot keeps for its time labels, kept by the plots above as well.
+// as the widest one needs, its labels (a zoomed plot's grow) and its title
+// together: a title wraps into two lines on a plot too short for it in one
+// (the lowest, which gives room to the time axis, at the window's opening
+// size), and the others' labels then take the room of that second line.
+// Right: the room the lowest plot keeps for its time labels, kept by the
+// plots above as well.
 void TrendWindow::alignCanvases()
 {
-    int extent = kLeftAxisExtent;
-    for (QwtPlot *plot : m_plots) {
-        QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::yLeft);
+    std::array<int, kPlotCount> titles {};
+    int width = 0;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        // The title's part of the axis as the plot's layout sized it (the
+        // layout's length for the title is not the axis widget's height).
+        QCoreApplication::sendPostedEvents(m_plots[i], QEvent::LayoutRequest);
+        QwtScaleWidget *axis = m_plots[i]->axisWidget(QwtPlot::yLeft);
+        QwtScaleDraw *draw = m_plots[i]->axisScaleDraw(QwtPlot::yLeft);
+        titles[i] = qMax(0, axis->width() - qCeil(draw->extent(axis->font())));
         draw->setMinimumExtent(0);
-        extent = qMax(extent, qCeil(draw->extent(plot->axisWidget(QwtPlot::yLeft)->font())));
+        const int labels = qMax(kLeftAxisExtent, qCeil(draw->extent(axis->font())));
+        width = qMax(width, labels + titles[i]);
     }
-    for (QwtPlot *plot : m_plots)
-        plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
-    if (extent != m_leftExtent) {
-        m_leftExtent = extent;
+    bool changed = false;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        const int extent = width - titles[i];
+        changed = changed || extent != m_leftExtents[i];
+        m_leftExtents[i] = extent;
+        m_plots[i]->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+    }
+    if (changed) {
         for (QwtPlot *plot : m_plots)
             plot->updateLayout();
     }

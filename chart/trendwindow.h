@@ -157,7 +157,7 @@ private:
     int m_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
-    int m_leftExtent = 0;
+    std::array<int, kPlotCount> m_leftExtents {};
 };
 
 } // namespace dvs

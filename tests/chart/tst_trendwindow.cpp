@@ -375,8 +375,12 @@ void TestTrendWindow::canvasesShareTheirEdges()
         auto *zoomer = window.plot(2)->canvas()->findChild<QwtPlotZoomer *>();
         zoomer->zoom(QRectF(double(end - zoomMs), -1, double(zoomMs), 2));
     }
-    for (int width : {1000, 640, 1500}) {
-        window.resize(width, 760);
+    // At the smallest height the lowest plot, which gives room to the time
+    // axis, is too short for its value axis's title in one line.
+    const int lowest = window.minimumSizeHint().height();
+    for (const QSize size : {QSize(1000, 760), QSize(640, 760), QSize(1500, 760), QSize(1000, lowest)}) {
+        const int width = size.width();
+        window.resize(size);
         QApplication::processEvents();
         window.redraw();
         QApplication::processEvents();
@@ -394,19 +398,21 @@ void TestTrendWindow::canvasesShareTheirEdges()
         for (int p = 1; p < dvs::TrendWindow::kPlotCount; ++p) {
             for (double t : {time.lowerBound(), time.upperBound(), (time.lowerBound() + time.upperBound()) / 2})
                 QVERIFY2(qAbs(xOf(p, t) - xOf(0, t)) < 0.5,
-                    qPrintable(QStringLiteral("width %1: plot %2 at %3, plot 0 at %4")
+                    qPrintable(QStringLiteral("%1 x %5: plot %2 at %3, plot 0 at %4")
                                    .arg(width)
                                    .arg(p)
                                    .arg(xOf(p, t))
-                                   .arg(xOf(0, t))));
+                                   .arg(xOf(0, t))
+                                   .arg(size.height())));
             QVERIFY2(edges(p) == edges(0),
-                qPrintable(QStringLiteral("width %1: plot %2 spans %3..%4, plot 0 %5..%6")
+                qPrintable(QStringLiteral("%1 x %7: plot %2 spans %3..%4, plot 0 %5..%6")
                                .arg(width)
                                .arg(p)
                                .arg(edges(p).first)
                                .arg(edges(p).second)
                                .arg(edges(0).first)
-                               .arg(edges(0).second)));
+                               .arg(edges(0).second)
+                               .arg(size.height())));
         }
     }
 }
