@@ -116,6 +116,7 @@ TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
     plots->setColumnStretch(0, 1);
     for (int i = 0; i < kPlotCount; ++i)
         buildPlot(i, m_plotArea);
+    fitLegends();
     layout->addWidget(m_plotArea, 1);
 
     // Each tick is set for the next pixel column (see scheduleTick).
@@ -225,7 +226,10 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     legend->setObjectName(QStringLiteral("legend%1").arg(index));
     legend->setDefaultItemMode(QwtLegendData::Checkable);
     legend->setFixedWidth(kLegendWidth);
-    legend->contentsWidget()->layout()->setSpacing(0); // six entries beside a plot's height
+    // Two columns: six entries in three rows, beside a plot however short
+    // (in one column the sixth hid behind a scroll bar).
+    legend->setMaxColumns(2);
+    legend->contentsWidget()->layout()->setSpacing(0);
     connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
 
     int colour = 0;
@@ -263,6 +267,27 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     auto *cells = static_cast<QGridLayout *>(host->layout());
     cells->addWidget(plot, index, 0);
     cells->addWidget(legend, index, 1);
+}
+
+// Every legend two entries wide (as wide as the widest entry of all makes
+// two), and no shorter than its entries: beside the shortest plot three rows
+// fit, where six in one column hid the last behind a scroll bar.
+void TrendWindow::fitLegends()
+{
+    const QList<QwtLegend *> legends = m_plotArea->findChildren<QwtLegend *>();
+    int widest = 0;
+    for (QwtLegend *legend : legends) {
+        for (const QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>())
+            widest = qMax(widest, label->sizeHint().width());
+    }
+    for (QwtLegend *legend : legends) {
+        QLayout *entries = legend->contentsWidget()->layout();
+        const QMargins margins = entries->contentsMargins();
+        const int width = qMax(kLegendWidth,
+            2 * widest + entries->spacing() + margins.left() + margins.right() + 2 * legend->frameWidth());
+        legend->setFixedWidth(width);
+        legend->setMinimumHeight(legend->heightForWidth(width));
+    }
 }
 
 TrendWindow::~TrendWindow() = default;

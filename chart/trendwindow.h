@@ -106,6 +106,7 @@ private slots:
 private:
     QWidget *buildToolbar();
     void buildPlot(int index, QWidget *host);
+    void fitLegends();
     void updateTimer();
     void scheduleTick();
     int liveColumns() const;

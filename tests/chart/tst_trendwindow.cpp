@@ -84,6 +84,8 @@ private slots:
     void knownSeriesDrawsWhereItShould();
     void spanPauseAndZoom();
     void legendShowsAndHidesACurve();
+    void everyLegendEntryInSight_data();
+    void everyLegendEntryInSight();
     void savesThePicture();
     void failedPictureLeavesNothingAndSaysWhy_data();
     void failedPictureLeavesNothingAndSaysWhy();
@@ -202,6 +204,53 @@ void TestTrendWindow::legendShowsAndHidesACurve()
     // Every reading has its curve, each in one plot.
     for (int i = 0; i < dvs::kStatusFieldCount; ++i)
         QVERIFY(window.curve(StatusField(i)) && window.curve(StatusField(i))->plot());
+}
+
+void TestTrendWindow::everyLegendEntryInSight_data()
+{
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("opening size") << false;
+    QTest::newRow("smallest size") << true;
+}
+
+// Each legend shows all its entries whole, with no scroll bar to hide one
+// (an alarm on the sixth temperature went unseen): at the size the window
+// opens at and at its smallest, which still fits a screen of 800 x 600.
+void TestTrendWindow::everyLegendEntryInSight()
+{
+    QFETCH(bool, smallest);
+    dvs::TrendHistory history;
+    dvs::TrendWindow window(&history);
+    window.showAndRaise();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize size = smallest ? window.minimumSizeHint() : window.size();
+    // Room for a window frame and a panel of the desktop on 800 x 600.
+    QVERIFY2(!smallest || QSize(800, 600 - 40).expandedTo(size) == QSize(800, 560),
+        qPrintable(QStringLiteral("the smallest window is %1 x %2").arg(size.width()).arg(size.height())));
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size);
+    const QList<QwtLegend *> legends = window.findChildren<QwtLegend *>();
+    QCOMPARE(legends.size(), dvs::TrendWindow::kPlotCount);
+    int entries = 0;
+    for (QwtLegend *legend : legends) {
+        QWidget *viewport = legend->contentsWidget()->parentWidget();
+        for (QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>()) {
+            ++entries;
+            const QRect shown(label->mapTo(viewport, QPoint(0, 0)), label->size());
+            QVERIFY2(viewport->rect().contains(shown) && label->isVisibleTo(&window),
+                qPrintable(QStringLiteral("%1: %2 at %3,%4 %5 x %6 out of %7 x %8")
+                               .arg(legend->objectName(), label->data().title().text())
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(viewport->width())
+                               .arg(viewport->height())));
+            // The whole caption, not cut short.
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->data().title().text()));
+        }
+    }
+    QCOMPARE(entries, dvs::kStatusFieldCount);
 }
 
 void TestTrendWindow::savesThePicture()
