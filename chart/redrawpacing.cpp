@@ -24,7 +24,7 @@ qint64 threadCpuNs()
 #if defined(CLOCK_THREAD_CPUTIME_ID)
     timespec now {};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 #endif
     static QElapsedTimer clock;
     if (!clock.isValid())

@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "alarms/alarmjournal.h"
 #include "device/protocol.h"
 #include "panel/panelsettings.h"
 #include "panel/translations.h"
@@ -95,6 +97,8 @@ private slots:
     void openFailureSaysWhy();
     void settingsRememberPortAndPlace();
     void unwritableSettingsChangeNothing();
+    void journalFailureToldInTheWindowsLanguage_data();
+    void journalFailureToldInTheWindowsLanguage();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -556,6 +560,53 @@ void TestPanelHazards::unwritableSettingsChangeNothing()
     qInstallMessageHandler(previous);
     const QStringList aboutSettings = capturedWarnings.filter(QStringLiteral("settings"));
     QVERIFY2(aboutSettings.size() == 1, qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestPanelHazards::journalFailureToldInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder cannot be made, else the file cannot be written
+    QTest::addColumn<QString>("lead");
+    QTest::newRow("folder") << true << QStringLiteral("无法创建报警日志的文件夹 ");
+    QTest::newRow("file") << false << QStringLiteral("报警日志 ");
+}
+
+// The alarm journal cannot write: the operator reads our words in the
+// window's language and the system's reason after them, nothing of ours in
+// English (the log's text stays English).
+void TestPanelHazards::journalFailureToldInTheWindowsLanguage()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, lead);
+    // The session's journal goes where the user's data goes.
+    QTemporaryDir dir;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    const QString journalFolder = dvs::AlarmJournal::defaultFolder();
+    QVERIFY(journalFolder.startsWith(dir.path()));
+    QString reason;
+    if (folder) {
+        // A file where a folder above the journal's should be.
+        QFile blocker(QFileInfo(journalFolder).path());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        reason = qt_error_string(ENOTDIR);
+    } else {
+        // A folder in the place of the day's file.
+        QVERIFY(QDir().mkpath(dvs::AlarmJournal(journalFolder).pathFor(QDate::currentDate())));
+        reason = qt_error_string(EISDIR);
+    }
+    PanelFixture f;
+    dvs::AlarmJournal *journal = f.session.journal();
+    dvs::AlarmTransition t;
+    t.alarm = 0;
+    t.time = QDateTime::currentDateTime();
+    journal->record(t);
+    journal->flush();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = f.window->findChild<QMessageBox *>(QStringLiteral("alarmNotice"))));
+    const QString text = box->text();
+    QVERIFY2(text.startsWith(lead) && text.endsWith(QStringLiteral("原因：") + reason), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("cannot")), qPrintable(text));
 }
 
 QTEST_MAIN(TestPanelHazards)
