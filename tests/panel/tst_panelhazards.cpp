@@ -99,6 +99,8 @@ private slots:
     void unwritableSettingsChangeNothing();
     void journalFailureToldInTheWindowsLanguage_data();
     void journalFailureToldInTheWindowsLanguage();
+    void refusedLimitsToldInTheWindowsLanguage_data();
+    void refusedLimitsToldInTheWindowsLanguage();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -607,6 +609,40 @@ void TestPanelHazards::journalFailureToldInTheWindowsLanguage()
     const QString text = box->text();
     QVERIFY2(text.startsWith(lead) && text.endsWith(QStringLiteral("原因：") + reason), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("cannot")), qPrintable(text));
+}
+
+void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("detail"); // after the file's path
+    QTest::newRow("limits in the wrong order")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"lo": 70, "hi": 60}}})")
+        << QStringLiteral("readings.laser_temperature_C.lo：lo（70）高于 hi（60）");
+    QTest::newRow("a string for a number")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": "60"}}})")
+        << QStringLiteral("readings.laser_temperature_C.hi：应为数字，而不是字符串“60”");
+    QTest::newRow("no version") << QByteArray(R"({"readings": {}})")
+                                << QStringLiteral("version：缺失（本程序写入版本 1）");
+}
+
+// A limits file refused at the start: the window says why in its language
+// (dvs-ctl and the bridge say the same in English), naming the field.
+void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.json"));
+    QFile limits(path);
+    QVERIFY(limits.open(QIODevice::WriteOnly) && limits.write(file) == file.size());
+    limits.close();
+    dvs::Session session;
+    QVERIFY(!session.loadLimits(path));
+    Widget window(session.panelParts());
+    window.show();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = window.findChild<QMessageBox *>(QStringLiteral("alarmNotice"))));
+    QCOMPARE(box->text(), QStringLiteral("报警限值文件有误，未采用，沿用原有限值：%1: %2").arg(path, detail));
 }
 
 QTEST_MAIN(TestPanelHazards)
