@@ -269,24 +269,48 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     cells->addWidget(legend, index, 1);
 }
 
-// Every legend two entries wide (as wide as the widest entry of all makes
-// two), and no shorter than its entries: beside the shortest plot three rows
-// fit, where six in one column hid the last behind a scroll bar.
+// A legend in one column beside a plot tall enough for its entries, else in
+// two (as wide as the widest entry of all makes two): beside the shortest
+// plot three rows fit, where six in one column hid the last behind a scroll
+// bar. One column leaves the canvases their width, and so their pixel
+// columns their time (at 1 min a column is a picture). All legends are
+// equally wide, so that the canvases keep one right edge; the window's
+// smallest width has room for two columns.
 void TrendWindow::fitLegends()
 {
     const QList<QwtLegend *> legends = m_plotArea->findChildren<QwtLegend *>();
     int widest = 0;
     for (QwtLegend *legend : legends) {
-        for (const QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>())
+        for (QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>()) {
+            label->setMargin(2); // six entries in one column beside a plot of the opening size
             widest = qMax(widest, label->sizeHint().width());
+        }
     }
+    QwtLegend *first = legends.value(0);
+    if (!first)
+        return;
+    const QMargins margins = first->contentsWidget()->layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * first->frameWidth();
+    m_legendWidths[0] = qMax(kLegendWidth, widest + chrome);
+    m_legendWidths[1] = qMax(kLegendWidth, 2 * widest + first->contentsWidget()->layout()->spacing() + chrome);
     for (QwtLegend *legend : legends) {
-        QLayout *entries = legend->contentsWidget()->layout();
-        const QMargins margins = entries->contentsMargins();
-        const int width = qMax(kLegendWidth,
-            2 * widest + entries->spacing() + margins.left() + margins.right() + 2 * legend->frameWidth());
-        legend->setFixedWidth(width);
-        legend->setMinimumHeight(legend->heightForWidth(width));
+        legend->setMinimumHeight(legend->heightForWidth(m_legendWidths[1]));
+        legend->setFixedWidth(m_legendWidths[0]);
+    }
+    m_plotArea->setMinimumWidth(m_plotArea->minimumSizeHint().width() + m_legendWidths[1] - m_legendWidths[0]);
+    m_plotArea->installEventFilter(this);
+}
+
+void TrendWindow::chooseLegendColumns()
+{
+    const QList<QwtLegend *> legends = m_plotArea->findChildren<QwtLegend *>();
+    bool oneFits = true;
+    for (QwtLegend *legend : legends)
+        oneFits = oneFits && legend->heightForWidth(m_legendWidths[0]) <= legend->height();
+    const int width = m_legendWidths[oneFits ? 0 : 1];
+    for (QwtLegend *legend : legends) {
+        if (legend->width() != width)
+            legend->setFixedWidth(width);
     }
 }
 
@@ -665,6 +689,9 @@ void TrendWindow::changeEvent(QEvent *event)
 // The panel closing closes the chart with it.
 bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The plots' heights are set by now: the layout goes first.
+    if (watched == m_plotArea && event->type() == QEvent::Resize)
+        chooseLegendColumns();
     if (watched == parent() && event->type() == QEvent::Close)
         close();
     return QWidget::eventFilter(watched, event);

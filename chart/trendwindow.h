@@ -107,6 +107,7 @@ private:
     QWidget *buildToolbar();
     void buildPlot(int index, QWidget *host);
     void fitLegends();
+    void chooseLegendColumns();
     void updateTimer();
     void scheduleTick();
     int liveColumns() const;
@@ -159,6 +160,7 @@ private:
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
     std::array<int, kPlotCount> m_leftExtents {};
+    std::array<int, 2> m_legendWidths {}; // in one column, in two
 };
 
 } // namespace dvs
