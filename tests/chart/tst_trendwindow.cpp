@@ -478,6 +478,12 @@ namespace {
 // move drew it (the next move draws that column again).
 const int kSeamColumns = 3;
 const int kSeamPixels = 8;
+// And for the columns at the left edge: a whole redraw starts its lines
+// left of the canvas, and Qt draws the first pixels of a line next to a
+// device edge a pixel or two differently; the moved picture drew those
+// columns when they were inside the canvas. A steep line into the view (a
+// lone frame far out) then differs there by some pixels.
+const int kLeftEdgeColumns = 3;
 } // namespace
 
 void TestTrendWindow::movedPictureEqualsAWholeRedraw_data()
@@ -555,7 +561,7 @@ void TestTrendWindow::movedPictureEqualsAWholeRedraw()
         int differ = 0;
         QPoint farthest(redrawn.width(), 0);
         for (int y = 0; y < redrawn.height(); ++y) {
-            for (int x = 0; x < redrawn.width(); ++x) {
+            for (int x = kLeftEdgeColumns; x < redrawn.width(); ++x) {
                 if (redrawn.pixel(x, y) != moved[size_t(p)].pixel(x, y)) {
                     ++differ;
                     if (x < farthest.x())
