@@ -25,6 +25,11 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         QStringLiteral("Write two readings of every status frame and the hex of every parameter frame to the "
                        "error output (also QT_LOGGING_RULES=\"dvs.panel.frames.debug=true\")."));
     parser.addOption(verbose);
+    const QCommandLineOption review(QStringLiteral("review"),
+        QStringLiteral("Open the recording FILE (a CSV of the panel or of dvs-ctl watch --csv, or a capture) in "
+                       "the review window instead of the panel; the files after it are opened too, on one time axis."),
+        QStringLiteral("FILE"));
+    parser.addOption(review);
     // Unknown options and stray arguments are no error: the program has
     // always started whatever its command line held.
     parser.parse(arguments);
@@ -32,7 +37,10 @@ PanelOptions handleCommandLine(const QStringList &arguments)
         parser.showHelp(); // exits
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion(); // exits
-    return PanelOptions {parser.value(language), parser.value(limits), parser.isSet(verbose)};
+    PanelOptions options {parser.value(language), parser.value(limits), parser.isSet(verbose), {}};
+    if (parser.isSet(review))
+        options.review = parser.values(review) + parser.positionalArguments();
+    return options;
 }
 
 } // namespace dvs

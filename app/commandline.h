@@ -10,6 +10,7 @@ struct PanelOptions {
     QString language;     // --lang zh|en; empty: the system's language decides
     QString limitsPath;   // --limits FILE; empty: the shared limits file
     bool verbose = false; // --verbose: the lines written for every frame
+    QStringList review;   // --review FILE [FILE...]: recordings to review instead of a module
 };
 
 // Prints the help or the version and exits for --help and --version;

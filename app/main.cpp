@@ -5,6 +5,7 @@
 
 #include "app/commandline.h"
 #include "app/session.h"
+#include "chart/reviewwindow.h"
 #include "panel/apptheme.h"
 #include "panel/framelog.h"
 #include "panel/translations.h"
@@ -29,6 +30,16 @@ int main(int argc, char *argv[])
     dvs::installTranslations(&a, language);
     if (options.verbose)
         dvs::showFrameLines();
+    if (!options.review.isEmpty()) {
+        dvs::applyPanelLook();
+        // A review needs no module: its window alone. A file refused leaves
+        // it open and empty, its message shown, to open another.
+        dvs::ReviewWindow review;
+        review.show();
+        if (!review.load(options.review))
+            std::fprintf(stderr, "dvs-panel: %s\n", qPrintable(review.lastError()));
+        return a.exec();
+    }
     // The parts of the session first, the window that shows them after: the
     // window goes first, then the parts, then the application object.
     dvs::Session session;

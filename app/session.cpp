@@ -9,6 +9,7 @@
 #include "client/moduleclient.h"
 #include "device/cmdserver.h"
 #include "device/readingstream.h"
+#include "presets/presetrunner.h"
 #include "record/capturewriter.h"
 #include "record/csvrecorder.h"
 
@@ -36,6 +37,7 @@ Session::Session(QObject *parent)
     , m_alarmSpans(new AlarmSpans(this))
     , m_limitsPath(defaultLimitsPath())
     , m_capture(new CaptureWriter(this))
+    , m_presets(new PresetRunner(m_client, m_alarms, this))
 {
     // Under a flood the line is read in passes at most 20 ms apart instead
     // of a wake-up per frame (4.6 ms at the line's rate): a frame still shows
@@ -69,6 +71,7 @@ bool Session::loadLimits(const QString &path)
 // The recorder and the capture finish their files before the link goes.
 Session::~Session()
 {
+    delete m_presets; // a run in progress ends before the client it drives
     delete m_capture;
     delete m_recorder;
 }
@@ -91,6 +94,7 @@ PanelParts Session::panelParts() const
     parts.limitsPath = m_limitsPath;
     parts.limitsProblem = m_limitsProblem;
     parts.capture = m_capture;
+    parts.presets = m_presets;
     return parts;
 }
 

@@ -39,6 +39,7 @@ public:
     QString limitsPath() const { return m_limitsPath; }
     QString limitsProblem() const { return m_limitsProblem; }
     CaptureWriter *capture() const { return m_capture; }
+    PresetRunner *presets() const { return m_presets; }
 
     // What the window is handed; the session must outlive the window.
     PanelParts panelParts() const;
@@ -59,6 +60,9 @@ private:
     QString m_limitsPath;
     QString m_limitsProblem;
     CaptureWriter *m_capture;
+    // Brings the module to a preset through the same client, the alarm
+    // rule judged by the same engine.
+    PresetRunner *m_presets;
 };
 
 } // namespace dvs

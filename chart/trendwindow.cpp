@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -34,6 +37,8 @@
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
+#include "chart/plotgroups.h"
+#include "chart/pngfile.h"
 #include "chart/scrollcanvas.h"
 #include "chart/tracecurve.h"
 #include "device/readingtable.h"
@@ -44,37 +49,6 @@ namespace dvs {
 namespace {
 
 using dvs::StatusField;
-
-// The four plots, top to bottom, and the readings each draws.
-struct PlotGroup {
-    const char *title; // translated in context "dvs::TrendWindow"
-    std::initializer_list<StatusField> fields;
-};
-
-const PlotGroup kPlotGroups[TrendWindow::kPlotCount] = {
-    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "驱动电流"),
-        {StatusField::LaserCurrent, StatusField::ProbeEdfaCurrent, StatusField::PulseEdfaCurrent,
-            StatusField::RamanCurrent}},
-    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "温度"),
-        {StatusField::LaserTemperature, StatusField::ProbeEdfaTemperature, StatusField::PulseEdfaTemperature,
-            StatusField::RamanTemperature, StatusField::GratingTemperature, StatusField::ModuleTemperature}},
-    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "制冷电流"),
-        {StatusField::LaserCoolerCurrent, StatusField::ProbeEdfaCoolerCurrent, StatusField::PulseEdfaCoolerCurrent,
-            StatusField::RamanCoolerCurrent, StatusField::GratingCoolerCurrent}},
-    {QT_TRANSLATE_NOOP("dvs::TrendWindow", "光功率"),
-        {StatusField::LaserPower, StatusField::ProbeEdfaPower, StatusField::PulseEdfaPower, StatusField::RamanPower}},
-};
-
-// Told apart on the panel's light background, in the same order in every plot
-// (laser, probe EDFA, pulse EDFA, Raman, grating, module).
-const QColor kCurveColours[] = {
-    QColor(0x1f, 0x77, 0xb4),
-    QColor(0xd6, 0x27, 0x28),
-    QColor(0x2c, 0xa0, 0x2c),
-    QColor(0xff, 0x7f, 0x0e),
-    QColor(0x94, 0x67, 0xbd),
-    QColor(0x8c, 0x56, 0x4b),
-};
 
 const char *const kSpanNames[TrendWindow::kSpanCount] = {
     QT_TRANSLATE_NOOP("dvs::TrendWindow", "1 分钟"),
@@ -125,6 +99,7 @@ TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &TrendWindow::sltTick);
     if (parent)
         parent->installEventFilter(this);
+    setAcceptDrops(true);
 }
 
 QWidget *TrendWindow::buildToolbar()
@@ -156,6 +131,11 @@ QWidget *TrendWindow::buildToolbar()
     save->setObjectName(QStringLiteral("saveImageButton"));
     connect(save, &QPushButton::clicked, this, &TrendWindow::sltSaveImageAs);
     row->addWidget(save);
+
+    auto *review = new QPushButton(tr("打开记录…"), bar);
+    review->setObjectName(QStringLiteral("openRecordingButton"));
+    connect(review, &QPushButton::clicked, this, &TrendWindow::sltOpenRecordings);
+    row->addWidget(review);
     row->addStretch(1);
     return bar;
 }
@@ -235,7 +215,7 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     int colour = 0;
     for (StatusField field : group.fields) {
         auto *curve = new TraceCurve(dvs::readingCaption(dvs::readingInfo(field)));
-        curve->setPen(kCurveColours[colour++], 1);
+        curve->setPen(curveColour(colour++), 1);
         curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
         curve->attach(plot);
@@ -697,30 +677,7 @@ bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Through a temporary file beside the target, renamed over it only when
-// complete: a full disk or a missing folder leaves no broken picture behind.
-bool TrendWindow::saveImage(const QString &path, QString *error)
-{
-    // The picture is encoded in memory, then written: when the file's write
-    // fails halfway (a full disk), libpng's error path would leak its copy of
-    // the picture; this way the failure is the file's, with its reason.
-    QSaveFile file(path);
-    QByteArray png;
-    QBuffer encoded(&png);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
-    else if (!encoded.open(QIODevice::WriteOnly) || !m_plotArea->grab().save(&encoded, "PNG"))
-        reason = tr("无法生成 PNG 图片");
-    else if (file.write(png) != png.size() || !file.commit())
-        reason = file.errorString();
-    if (reason.isEmpty())
-        return true;
-    file.cancelWriting();
-    if (error)
-        *error = reason;
-    return false;
-}
+bool TrendWindow::saveImage(const QString &path, QString *error) { return saveWidgetPng(m_plotArea, path, error); }
 
 void TrendWindow::saveImageAs(const QString &path)
 {
@@ -741,6 +698,33 @@ void TrendWindow::sltSaveImageAs()
     const QString path = QFileDialog::getSaveFileName(this, tr("保存图片"), name, tr("PNG 图片 (*.png)"));
     if (!path.isEmpty())
         saveImageAs(path);
+}
+
+void TrendWindow::sltOpenRecordings()
+{
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, tr("打开记录"), QString(), tr("记录 (*.csv *.cap);;所有文件 (*)"));
+    if (!paths.isEmpty())
+        emit recordingsRequested(paths);
+}
+
+void TrendWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TrendWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths += url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit recordingsRequested(paths);
 }
 
 } // namespace dvs

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -92,7 +93,14 @@ public:
     QwtPlot *plot(int index) const { return m_plots[size_t(index)]; }
     QwtPlotCurve *curve(dvs::StatusField field) const;
 
+signals:
+    // The operator chose recordings to review ("打开记录…", or files dropped
+    // on the window); whoever built the window opens them.
+    void recordingsRequested(const QStringList &paths);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -102,6 +110,7 @@ private slots:
     void sltTick();
     void sltZoomed(QwtPlotZoomer *zoomer, const QRectF &rect);
     void sltSaveImageAs();
+    void sltOpenRecordings();
 
 private:
     QWidget *buildToolbar();

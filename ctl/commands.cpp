@@ -8,6 +8,7 @@
 #include "ctl/linewriter.h"
 #include "ctl/linkclient.h"
 #include "ctl/output.h"
+#include "ctl/presetcommands.h"
 #include "ctl/watcher.h"
 #include "device/cmdserver.h"
 #include "device/portaccess.h"
@@ -54,6 +55,8 @@ int runParams(const CtlOptions &o, LinkClient *client)
 
 int runSet(const CtlOptions &o, LinkClient *client)
 {
+    if (o.rate && *o.rate > 0)
+        return runRampedSet(o, client);
     if (!o.verify) {
         const Failure f = client->setCurrent(o.device, o.milliamps);
         return f.failed() ? report(o.port, f) : kExitOk;
@@ -129,6 +132,10 @@ int runCommand(const CtlOptions &o)
         return runPorts(o);
     if (o.command == Command::Check)
         return runCheck(o);
+    if (o.command == Command::Presets)
+        return runPresets(o);
+    if (o.command == Command::Apply)
+        return runApply(o);
     // A bad limits file stops watch --alarms before the port is touched.
     dvs::AlarmLimits limits {};
     QString error;
@@ -152,8 +159,12 @@ int runCommand(const CtlOptions &o)
         return runWatch(o, &client, &limits);
     case Command::Capture:
         return runWatch(o, &client, &limits);
+    case Command::SavePreset:
+        return runSavePreset(o, &client);
     case Command::Ports:
     case Command::Check:
+    case Command::Presets:
+    case Command::Apply:
         break;
     }
     return kExitOk;

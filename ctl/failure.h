@@ -17,7 +17,11 @@ enum ExitStatus : int {
     kExitNoAnswer = 75,     // EX_TEMPFAIL: no answer after the retries
     kExitBadAnswer = 76,    // EX_PROTOCOL: an answer that does not fit, or a failed verification
     kExitNoPermission = 77, // EX_NOPERM: the user may not open the device
-    kExitConfig = 78        // EX_CONFIG: a limits file that cannot be read or makes no sense
+    kExitConfig = 78,       // EX_CONFIG: a limits or preset file that cannot be read or makes no sense
+    // Beyond sysexits.h: apply stopped by an alarm, and a run stopped by
+    // Ctrl+C or SIGTERM (128 + SIGINT, as a shell reports it).
+    kExitAlarm = 79,
+    kExitStopped = 130
 };
 
 struct Failure {

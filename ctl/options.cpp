@@ -5,6 +5,7 @@
 #include "ctl/linewriter.h"
 #include "console/programoptions.h"
 #include "device/devicenames.h"
+#include "presets/preset.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -56,8 +58,14 @@ const CommandInfo kCommands[] = {
         "are then read back and printed, and the command fails (76) when the\n"
         "device's value differs; --no-verify writes only.\n"
         "\n"
+        "--rate R ramps the set-point from where it stands at R mA/s: written in\n"
+        "steps (at most one every 0.1 s), each read back, the progress on standard\n"
+        "error. A step that reads back otherwise stops the ramp there (76), as does\n"
+        "Ctrl+C or SIGTERM (130); the device stays at the value last read back.\n"
+        "DVS_RAMP_RATE gives a site's default rate; --rate 0 writes at once.\n"
+        "\n"
         "Example:\n"
-        "  dvs-ctl set raman 800"},
+        "  dvs-ctl set raman 800 --rate 50"},
     {Command::Pump, "pump", "DEVICE on|off", "switch a pump on or off",
         "Switch a device's pump on or off. The module does not answer this\n"
         "command; the status shows the drive current move.\n"
@@ -105,27 +113,62 @@ const CommandInfo kCommands[] = {
         "\n"
         "Example:\n"
         "  dvs-ctl -p ttyUSB0 capture site.cap --duration 60"},
+    {Command::Apply, "apply", "PRESET", "bring the module to a preset, step by step",
+        "Apply a preset: PRESET is a name looked up in ~/.config/dvs/presets/, then\n"
+        "/etc/dvs/presets/, or a file (a path with \"/\" or ending in .json).\n"
+        "Each step in order: a set-point (ramped at its rate, else at --rate or\n"
+        "DVS_RAMP_RATE, else at once), each value written read back; a pump; a\n"
+        "wait. The progress goes to standard error; with --json every step and\n"
+        "every value read back is a JSON line on standard output, the last one\n"
+        "the result. Stops at once, every device left at the value last read\n"
+        "back, when a set-point reads back otherwise (76), the module is lost (74)\n"
+        "or silent (75), a wait for a reading runs out (75), an alarm of the\n"
+        "alarm severity (lolo, hihi) is raised under the limits of --limits or the\n"
+        "panel's limits file (79), or on Ctrl+C or SIGTERM (130). A preset that\n"
+        "cannot be read or makes no sense is refused before anything is sent (78).\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl -p ttyUSB0 apply start-up"},
+    {Command::Presets, "presets", "", "list the presets",
+        "List the presets of ~/.config/dvs/presets/ and /etc/dvs/presets/, one a\n"
+        "line: name, steps, description, separated by tabs; a file that would be\n"
+        "refused is listed with its error. With --json, one object a line.\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl presets"},
+    {Command::SavePreset, "save-preset", "NAME", "save the module's set-points and pumps as a preset",
+        "Read the set-points and the status, and save them as the preset NAME in\n"
+        "~/.config/dvs/presets/NAME.json: the four set-points (at --rate, when\n"
+        "given), then the four pumps. The module does not report its pumps: a pump\n"
+        "counts as on when its drive current reads 1 mA or more. An existing\n"
+        "preset is replaced only with --force. NAME is letters, digits, \"_\", \"-\"\n"
+        "and \".\" (not first).\n"
+        "\n"
+        "Example:\n"
+        "  dvs-ctl -p ttyUSB0 save-preset bench --description \"as measured\""},
 };
 
-const char kProgramHelp[] = "Controls a DVS fibre-optic module over its serial line (115200 8N1),\n"
-                            "from a script or a test station.\n"
-                            "\n"
-                            "Commands:\n"
-                            "%1\n"
-                            "DEVICE is laser, probe, pulse or raman. \"dvs-ctl COMMAND --help\" tells more.\n"
-                            "The port is the one given with -p, else the one in DVS_PORT: a name as\n"
-                            "\"dvs-ctl ports\" lists it, a device path, tcp://HOST:PORT for a serial\n"
-                            "device server (ser2net and the like), or replay:FILE for a capture.\n"
-                            "\n"
-                            "Exit status: 0 done; 64 bad usage; 69 no such port, or held by another\n"
-                            "program; 74 device lost or I/O error; 75 no answer after the retries;\n"
-                            "76 an answer that does not fit (too short, wrong type, verification\n"
-                            "failed); 77 permission denied; 78 a bad limits file. check exits as a\n"
-                            "monitoring plugin instead (0 to 3). Errors go to standard error, one line\n"
-                            "naming the port and the reason; standard output carries only results.\n"
-                            "\n"
-                            "Example:\n"
-                            "  dvs-ctl -p ttyUSB0 set laser 120 && dvs-ctl -p ttyUSB0 pump laser on";
+const char kProgramHelp[] =
+    "Controls a DVS fibre-optic module over its serial line (115200 8N1),\n"
+    "from a script or a test station.\n"
+    "\n"
+    "Commands:\n"
+    "%1\n"
+    "DEVICE is laser, probe, pulse or raman. \"dvs-ctl COMMAND --help\" tells more.\n"
+    "The port is the one given with -p, else the one in DVS_PORT: a name as\n"
+    "\"dvs-ctl ports\" lists it, a device path, tcp://HOST:PORT for a serial\n"
+    "device server (ser2net and the like), or replay:FILE for a capture.\n"
+    "\n"
+    "Exit status: 0 done; 64 bad usage; 69 no such port, or held by another\n"
+    "program; 74 device lost or I/O error; 75 no answer after the retries;\n"
+    "76 an answer that does not fit (too short, wrong type, verification\n"
+    "failed); 77 permission denied; 78 a bad limits or preset file; 79 apply\n"
+    "stopped by an alarm; 130 stopped by Ctrl+C or SIGTERM (apply, a ramped\n"
+    "set). check exits as a monitoring plugin instead (0 to 3). Errors go to standard error, one line\n"
+    "naming the port and the reason; standard output carries only results.\n"
+    "\n"
+    "Example:\n"
+    "  dvs-ctl -p ttyUSB0 set laser 120 && dvs-ctl -p ttyUSB0 pump laser on";
 
 const CommandInfo *findCommand(const QString &name)
 {
@@ -212,8 +255,17 @@ struct Parser {
     QCommandLineOption alarms {QStringLiteral("alarms"),
         QStringLiteral("watch: print the alarm transitions too (limits as check reads them).")};
     QCommandLineOption limits {QStringLiteral("limits"),
-        QStringLiteral("check, watch --alarms: the limits file (default: the panel's, ~/.config/dvs/limits.json)."),
+        QStringLiteral(
+            "check, watch --alarms, apply: the limits file (default: the panel's, ~/.config/dvs/limits.json)."),
         QStringLiteral("FILE")};
+    QCommandLineOption rate {QStringLiteral("rate"),
+        QStringLiteral("set, apply: ramp set-points at R mA/s (default: $DVS_RAMP_RATE, else none); "
+                       "save-preset: the rate saved with each set-point."),
+        QStringLiteral("R")};
+    QCommandLineOption description {QStringLiteral("description"),
+        QStringLiteral("save-preset: the preset's description."), QStringLiteral("TEXT")};
+    QCommandLineOption force {
+        QStringLiteral("force"), QStringLiteral("save-preset: replace a preset of the same name.")};
     QCommandLineOption samples {QStringLiteral("samples"), QStringLiteral("check: status frames to read (default 3)."),
         QStringLiteral("N"), QStringLiteral("3")};
 
@@ -239,7 +291,15 @@ struct Parser {
         case Command::Set:
             parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("laser, probe, pulse or raman."));
             parser.addPositionalArgument(QStringLiteral("MA"), QStringLiteral("The set-point, whole mA."));
-            parser.addOption(noVerify);
+            parser.addOptions({noVerify, rate});
+            break;
+        case Command::Apply:
+            parser.addPositionalArgument(QStringLiteral("PRESET"), QStringLiteral("A preset's name or file."));
+            parser.addOptions({rate, limits});
+            break;
+        case Command::SavePreset:
+            parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The preset's name."));
+            parser.addOptions({rate, description, force});
             break;
         case Command::Pump:
             parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("laser, probe, pulse or raman."));
@@ -260,11 +320,11 @@ struct Parser {
         }
     }
 
-    // "-p", "--port", "--timeout", "--retries": the tokens of the shared options that take a value.
+    // "-p", "--port", "--timeout", "--retries", "--rate": the tokens of set's options that take a value.
     QStringList sharedValueTokens() const
     {
         QStringList tokens;
-        for (const QCommandLineOption *option : {&port, &timeout, &retries}) {
+        for (const QCommandLineOption *option : {&port, &timeout, &retries, &rate}) {
             for (const QString &name : option->names())
                 tokens << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         }
@@ -308,6 +368,16 @@ int readCommandArguments(const CommandInfo &command, const QStringList &args, Ct
         if (args.size() != 1 || args.at(0).isEmpty())
             return usageError(QStringLiteral("capture takes one FILE"));
         out->capturePath = args.at(0);
+        return -1;
+    }
+    if (command.command == Command::Apply || command.command == Command::SavePreset) {
+        if (args.size() != 1 || args.at(0).isEmpty())
+            return usageError(
+                QStringLiteral("%1 takes one %2").arg(QLatin1String(command.name), QLatin1String(command.arguments)));
+        out->preset = args.at(0);
+        QString error;
+        if (command.command == Command::SavePreset && !dvs::isValidPresetName(out->preset, &error))
+            return usageError(error);
         return -1;
     }
     const int expected = command.command == Command::Set || command.command == Command::Pump ? 2 : 0;
@@ -381,6 +451,50 @@ int readWatchOptions(const Parser &p, CtlOptions *out)
     return readLimitsOption(p, out);
 }
 
+// A rate in mA/s: 0 (no ramp), or from the slowest to the fastest a preset takes.
+bool parseRate(const QString &text, double *out)
+{
+    bool ok = false;
+    const double r = text.toDouble(&ok);
+    if (!ok || !std::isfinite(r) || (r != 0 && (r < dvs::kPresetMinRate || r > dvs::kPresetMaxRate)))
+        return false;
+    *out = r;
+    return true;
+}
+
+int readRateOption(const Parser &p, CtlOptions *out)
+{
+    const QString bounds =
+        QStringLiteral("0 (none) or %1 to %2 mA/s").arg(dvs::kPresetMinRate).arg(dvs::kPresetMaxRate, 0, 'f', 0);
+    double rate = 0;
+    if (p.parser.isSet(p.rate)) {
+        if (!parseRate(p.parser.value(p.rate), &rate))
+            return usageError(QStringLiteral("--rate takes %1, not \"%2\"").arg(bounds, p.parser.value(p.rate)));
+        out->rate = rate;
+    } else if (out->command != Command::SavePreset && qEnvironmentVariableIsSet("DVS_RAMP_RATE")) {
+        // A site's default for the commands that write; a saved preset says its own rates only when asked.
+        const QString text = qEnvironmentVariable("DVS_RAMP_RATE");
+        if (!parseRate(text, &rate))
+            return usageError(QStringLiteral("DVS_RAMP_RATE is %1, not \"%2\"").arg(bounds, text));
+        out->rate = rate;
+    }
+    if (out->command == Command::Set && !out->verify && out->rate && *out->rate > 0)
+        return usageError(
+            QStringLiteral("a ramp (--rate or DVS_RAMP_RATE) reads every step back: --no-verify does not go with it"));
+    return -1;
+}
+
+int readPresetOptions(const Parser &p, CtlOptions *out)
+{
+    if (out->command == Command::Apply)
+        return readLimitsOption(p, out);
+    if (out->command == Command::SavePreset) {
+        out->description = p.parser.value(p.description);
+        out->replace = p.parser.isSet(p.force);
+    }
+    return -1;
+}
+
 int readCheckOptions(const Parser &p, CtlOptions *out)
 {
     if (!parseCount(p.parser.value(p.samples), 1, &out->samples) || out->samples > kMaxSamples)
@@ -414,10 +528,16 @@ int parseCommand(const CommandInfo *command, const QStringList &arguments, CtlOp
         status = readWatchOptions(p, out);
     if (status < 0 && command->command == Command::Check)
         status = readCheckOptions(p, out);
+    if (status < 0 &&
+        (command->command == Command::Set || command->command == Command::Apply ||
+            command->command == Command::SavePreset))
+        status = readRateOption(p, out);
+    if (status < 0 && (command->command == Command::Apply || command->command == Command::SavePreset))
+        status = readPresetOptions(p, out);
     if (status >= 0)
         return status;
 
-    if (command->command != Command::Ports) {
+    if (command->command != Command::Ports && command->command != Command::Presets) {
         out->port = parser.isSet(p.port) ? parser.value(p.port) : qEnvironmentVariable("DVS_PORT");
         if (out->port.isEmpty())
             return usageError(QStringLiteral("no port: give -p NAME or set DVS_PORT"));

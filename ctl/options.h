@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace ctl {
 
-enum class Command { Ports, Status, Params, Set, Pump, Watch, Check, Capture };
+enum class Command { Ports, Status, Params, Set, Pump, Watch, Check, Capture, Apply, Presets, SavePreset };
 
 struct CtlOptions {
     Command command = Command::Status;
@@ -35,6 +37,14 @@ struct CtlOptions {
     int samples = 3;    // check
     // capture (a watch that also writes the raw traffic)
     QString capturePath;
+    // set, apply, save-preset: mA/s, from --rate, else $DVS_RAMP_RATE; unset:
+    // no ramp (apply: each step's own rate, else none)
+    std::optional<double> rate;
+    // apply: a name or a file; save-preset: a name
+    QString preset;
+    QString description;  // save-preset
+    bool replace = false; // save-preset --force
+    // apply: the limits of the alarm rule (limitsPath, as check reads them)
 };
 
 // Reads `arguments` (argv, the program first) into *out. Prints the help,

@@ -22,6 +22,8 @@ public:
     // not read as one (error() names it; empty at the end).
     bool next(CaptureRecord *record);
     QString error() const { return m_error; }
+    // How far into the file the records read so far reach, in bytes.
+    qint64 position() const { return m_file.pos(); }
 
 private:
     QFile m_file;

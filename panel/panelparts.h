@@ -15,6 +15,7 @@ class AlarmEngine;
 class AlarmJournal;
 class AlarmSpans;
 class ModuleClient;
+class PresetRunner;
 class CaptureWriter;
 class CsvRecorder;
 class ReadingStream;
@@ -37,6 +38,7 @@ struct PanelParts {
     AlarmJournal *journal = nullptr;   // its failures are told
     QString limitsPath;                // where the limits editor saves
     QString limitsProblem;             // why the limits file was refused at start, to be told
+    PresetRunner *presets = nullptr;   // applies the presets; none: no preset row
 };
 
 } // namespace dvs

@@ -10,6 +10,7 @@
 #include "alarms/alarmengine.h"
 #include "alarms/alarmjournal.h"
 
+#include "chart/reviewwindow.h"
 #include "chart/trendwindow.h"
 #include "client/moduleclient.h"
 #include "device/cmdserver.h"
@@ -24,6 +25,7 @@
 #include "panel/logtext.h"
 #include "panel/paintpacer.h"
 #include "panel/portcontroller.h"
+#include "panel/presetcontroller.h"
 #include "panel/recordingcontrol.h"
 #include "panel/refreshcontroller.h"
 #include "panel/setpointcontroller.h"
@@ -67,6 +69,13 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     m_setPoints = new dvs::SetPointController(ui, parts.client, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);
     m_recording->setCapture(parts.capture, cmdServer);
+    if (parts.presets) {
+        m_presets = new dvs::PresetController(ui, parts.client, parts.presets, dvs::PresetDirectory::forUser(), this);
+    } else {
+        for (QWidget *w : {static_cast<QWidget *>(ui->presetButton), static_cast<QWidget *>(ui->presetStatus),
+                 static_cast<QWidget *>(ui->presetStopButton)})
+            w->hide();
+    }
 
     m_readingLabels = dvs::readingLabels(this);
     QList<QLabel *> valueLabels;
@@ -209,6 +218,10 @@ void Widget::sltTimeOut() { on_pushButton_3_clicked(); }
 
 void Widget::on_recordButton_clicked(bool checked) { m_recording->setRecording(checked); }
 
+void Widget::on_presetButton_clicked() { m_presets->openChooser(); }
+
+void Widget::on_presetStopButton_clicked() { m_presets->stop(); }
+
 void Widget::on_trendButton_clicked()
 {
     if (!m_trend) {
@@ -216,6 +229,10 @@ void Widget::on_trendButton_clicked()
         if (m_alarms)
             m_trend->setAlarms(m_alarms, m_alarmSpans);
         new dvs::WindowPlacement(m_trend, "chart", this);
+        connect(m_trend, &dvs::TrendWindow::recordingsRequested, this, [this](const QStringList &paths) {
+            if (dvs::ReviewWindow *review = dvs::ReviewWindow::open(paths, this); review && m_alarms)
+                review->setAlarms(m_alarms->limits(), m_alarmSpans);
+        });
     }
     m_trend->showAndRaise();
 }

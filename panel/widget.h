@@ -17,6 +17,7 @@ class AlarmSpans;
 class ModuleClient;
 class PaintPacer;
 class PortController;
+class PresetController;
 class RecordingControl;
 class RefreshController;
 class SetPointController;
@@ -61,6 +62,8 @@ private slots:
     void on_recordButton_clicked(bool checked);
     void on_trendButton_clicked();
     void on_alarmButton_clicked();
+    void on_presetButton_clicked();
+    void on_presetStopButton_clicked();
     void sltStatusReceived(const dvs::StatusSample &sample);
 
 private:
@@ -78,6 +81,7 @@ private:
     dvs::RefreshController *m_refresh;
     dvs::SetPointController *m_setPoints;
     dvs::RecordingControl *m_recording;
+    dvs::PresetController *m_presets = nullptr;
     QVector<dvs::ValueLabel *> m_readingLabels; // by StatusField
     dvs::StaleMarker *m_stale;
     dvs::PaintPacer *m_pacer;

@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
 
     sim::ModuleSimulator simulator(line, options.faults, options.seed);
     simulator.setRamps(options.ramps);
+    simulator.setDriveResponse(options.drive);
     if (!options.quiet)
         QObject::connect(&simulator, &sim::ModuleSimulator::commandLine, &printLine);
     QObject::connect(&simulator, &sim::ModuleSimulator::notice, &printLine);

@@ -29,6 +29,7 @@ public:
     const ModuleState &state() const { return m_state; }
     // Readings moved over time, counted from the simulator's start.
     void setRamps(const QVector<Ramp> &ramps) { m_state.setRamps(ramps); }
+    void setDriveResponse(const DriveResponse &response) { m_state.setDriveResponse(response); }
     const CommandParser &parser() const { return m_parser; }
     const PacedWriter &writer() const { return m_writer; }
     int commandsReceived() const { return m_commands; }

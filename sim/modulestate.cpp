@@ -3,6 +3,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim {
 
@@ -90,8 +91,21 @@ double ModuleState::driveCurrent(Device d, qint64 nowMs) const
 {
     const Pump &p = m_pumps[index(d)];
     const double target = p.on ? m_setPoints[index(d)] : 0.0;
-    const double progress = std::clamp(double(nowMs - p.changedAtMs) / kRampMs, 0.0, 1.0);
-    return p.fromMa + (target - p.fromMa) * progress;
+    if (m_drive.rateMaPerS <= 0) {
+        const double progress = std::clamp(double(nowMs - p.changedAtMs) / kRampMs, 0.0, 1.0);
+        return p.fromMa + (target - p.fromMa) * progress;
+    }
+    // At the rate to the peak past the target, then back to the target.
+    const double change = target - p.fromMa;
+    const double peak = target + change * m_drive.overshootPercent / 100;
+    const double moved = m_drive.rateMaPerS * double(std::max<qint64>(0, nowMs - p.changedAtMs)) / 1000;
+    const double out = std::abs(peak - p.fromMa), back = std::abs(peak - target);
+    const double sign = change < 0 ? -1 : 1;
+    if (moved < out)
+        return p.fromMa + sign * moved;
+    if (moved < out + back)
+        return peak - sign * (moved - out);
+    return target;
 }
 
 double ModuleState::noise(double amplitude) { return (m_random.generateDouble() * 2 - 1) * amplitude; }

@@ -13,6 +13,15 @@
 
 namespace sim {
 
+// How a drive current follows a change of its set-point or pump.
+struct DriveResponse {
+    // mA/s; 0: every change takes ModuleState::kRampMs, whatever its size.
+    double rateMaPerS = 0;
+    // With a rate: past the new target by this share of the change (a
+    // driver's loop that overshoots), then back to it at the same rate.
+    double overshootPercent = 0;
+};
+
 class ModuleState
 {
 public:
@@ -27,6 +36,8 @@ public:
     const dvs::SetPoints &setPoints() const { return m_setPoints; }
     bool isPumpOn(dvs::Device d) const { return m_pumps[index(d)].on; }
     double driveCurrent(dvs::Device d, qint64 nowMs) const; // mA, without noise
+
+    void setDriveResponse(const DriveResponse &response) { m_drive = response; }
 
     // Readings moved on purpose: each replaces its field's value (no noise).
     void setRamps(const QVector<Ramp> &ramps) { m_ramps = ramps; }
@@ -50,6 +61,7 @@ private:
     std::array<Pump, dvs::kDeviceCount> m_pumps;
     QRandomGenerator m_random;
     QVector<Ramp> m_ramps;
+    DriveResponse m_drive;
     quint16 m_sequence = 0; // carried in an unused word, so frames can be told apart
 };
 

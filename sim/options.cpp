@@ -48,7 +48,15 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
         QStringLiteral("file"));
     const QCommandLineOption speed(QStringLiteral("speed"),
         QStringLiteral("Replay this many times as fast (default 1)."), QStringLiteral("x"), QStringLiteral("1"));
-    parser.addOptions({port, pty, quiet, seed, vanish, ramp, replay, speed});
+    const QCommandLineOption driveRate(QStringLiteral("drive-rate"),
+        QStringLiteral("Drive currents follow a changed set-point or pump at this many mA/s (default: any change "
+                       "takes 0.5 s)."),
+        QStringLiteral("mA/s"));
+    const QCommandLineOption overshoot(QStringLiteral("overshoot"),
+        QStringLiteral("With --drive-rate: a drive current goes past its new target by this share of the change "
+                       "(0 to 50), then back to it at the same rate."),
+        QStringLiteral("percent"));
+    parser.addOptions({port, pty, quiet, seed, vanish, ramp, driveRate, overshoot, replay, speed});
     for (const Switch &s : kFaultSwitches)
         parser.addOption(QCommandLineOption(QString::fromLatin1(s.name), QString::fromLatin1(s.help)));
 
@@ -80,6 +88,24 @@ bool parseOptions(const QStringList &arguments, SimOptions *out, QString *error)
         if (!parseRamp(text, &r, error))
             return false;
         out->ramps.append(r);
+    }
+    if (parser.isSet(driveRate)) {
+        out->drive.rateMaPerS = parser.value(driveRate).toDouble(&ok);
+        if (!ok || !(out->drive.rateMaPerS > 0) || out->drive.rateMaPerS > 1e6) {
+            *error = QStringLiteral("--drive-rate takes mA/s above 0, at most 1000000");
+            return false;
+        }
+    }
+    if (parser.isSet(overshoot)) {
+        out->drive.overshootPercent = parser.value(overshoot).toDouble(&ok);
+        if (!ok || !(out->drive.overshootPercent >= 0) || out->drive.overshootPercent > 50) {
+            *error = QStringLiteral("--overshoot takes a percentage from 0 to 50");
+            return false;
+        }
+        if (!parser.isSet(driveRate)) {
+            *error = QStringLiteral("--overshoot goes with --drive-rate");
+            return false;
+        }
     }
     out->replayPath = parser.value(replay);
     out->speed = parser.value(speed).toDouble(&ok);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/faults.h"
+#include "sim/modulestate.h"
 #include "sim/ramp.h"
 
 #include <QString>
@@ -16,8 +17,9 @@ struct SimOptions {
     quint32 seed = 1;
     FaultOptions faults;
     QVector<Ramp> ramps; // --ramp, repeatable
-    QString replayPath; // --replay FILE: play a capture's module side instead
-    double speed = 1.0; // --speed X: the replay X times as fast
+    DriveResponse drive; // --drive-rate, --overshoot
+    QString replayPath;  // --replay FILE: play a capture's module side instead
+    double speed = 1.0;  // --speed X: the replay X times as fast
 };
 
 // False with a message when the arguments make no sense; exits for --help.

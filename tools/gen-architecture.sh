@@ -59,7 +59,7 @@ def reach(name, seen=None):
 
 # (targets, outside libraries they must not reach, why)
 RULES = [
-    (["dvs_protocol", "dvs_readings", "dvs_record", "dvs_alarms", "dvs_history"],
+    (["dvs_protocol", "dvs_readings", "dvs_record", "dvs_recording", "dvs_alarms", "dvs_history"],
      ["Qt5::SerialPort", "Qt5::Network", "Qt5::Widgets"], "the readings' layers are Qt Core only"),
     (["dvs-ctl", "dvs-bridge", "dvs-module-sim"], ["Qt5::Widgets"], "a console program draws nothing"),
 ]

@@ -129,6 +129,30 @@ def param_row(row):
             '</layout></item>')
 
 
+# Beside the set-point rows, a column of the same two rows: the presets
+# (saved and applied in a dialog of their own) and the button that stops a
+# run, which the window shows in the presets' place while a run lasts, above;
+# what a run is doing (its step and value) below. The window keeps its
+# height: the log under them must still show a whole frame. The column takes
+# the room the rows leave, for the status; the buttons keep their width.
+PRESET_CELLS = (2, "presetLayout", "presetButton", "预设", "presetStopButton", "停止", "presetStatus")
+
+
+def preset_cells():
+    c, box, open_button, open_text, stop, stop_text, status = PRESET_CELLS
+    return (f'<item row="0" column="{c}"><layout class="QHBoxLayout" name="{box}">'
+            f'<item>{button(open_button, open_text, False)}</item>'
+            f'<item>{button(stop, stop_text, False)}</item>'
+            '<item><spacer name="presetSpacer"><property name="orientation"><enum>Qt::Horizontal</enum></property>'
+            '<property name="sizeHint" stdset="0"><size><width>0</width><height>0</height></size></property></spacer></item>'
+            '</layout></item>'
+            f'<item row="1" column="{c}"><widget class="QLabel" name="{status}">{string_prop("text", "")}'
+            # Its text comes and goes with a run: it takes the room there is
+            # and never widens the window.
+            '<property name="sizePolicy"><sizepolicy hsizetype="Ignored" vsizetype="Preferred">'
+            '<horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property></widget></item>')
+
+
 def status_pair(cell, captions):
     key, r, c, box, cap, value = cell
     return (f'<item row="{r}" column="{c}"><layout class="QHBoxLayout" name="{box}" stretch="2,1">'
@@ -148,8 +172,9 @@ def form():
              '<layout class="QGridLayout" name="gridLayout">',
              '<item row="1" column="0" colspan="2"><widget class="QGroupBox" name="groupBox_2">',
              string_prop("title", "参数设置"),
-             '<layout class="QGridLayout" name="gridLayout_9">']
+             '<layout class="QGridLayout" name="gridLayout_9" columnstretch="0,0,1">']
     parts += [param_row(row) for row in PARAM_ROWS]
+    parts.append(preset_cells())
     parts += ['</layout></widget></item>',
               '<item row="0" column="0" colspan="2"><widget class="QGroupBox" name="groupBox">',
               string_prop("title", "实时状态"),

@@ -121,11 +121,15 @@ dvs_stop_panel_beside_sim() {
 }
 
 # Points inside the panel's widgets, from its window's top-left corner, at
-# the form's natural size (1041 × 427, the same under every locale).
+# the form's natural size (1041 × 427, the same under every locale). The
+# set-point rows are laid out by their captions: the laser's and the Raman's
+# pumps are hit in both languages, the two EDFAs' pumps and the presets in
+# Chinese.
 declare -A dvs_panel_points=(
   [portList]="57 329" [open]="150 329" [autoRefresh]="236 329" [refresh]="322 329"
   [params]="408 329" [trend]="581 329" [alarms]="667 329"
-  [laserPump]="459 243" [ramanPump]="459 276" [probePump]="953 243" [pulsePump]="953 276"
+  [laserPump]="378 243" [ramanPump]="378 276" [probePump]="763 243" [pulsePump]="763 276"
+  [presets]="849 243" [presetStop]="849 243"
 )
 
 # dvs_click_panel WINDOW NAME [PAUSE]: clicks the widget NAME (of

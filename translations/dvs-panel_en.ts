@@ -246,6 +246,14 @@
         <source>报警日志 %1 无法写入，报警照常工作。原因：%2</source>
         <translation>The alarm journal %1 cannot be written; the alarms work on. Reason: %2</translation>
     </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>dvs::AlarmListDialog</name>
@@ -622,6 +630,328 @@ Device: %5</translation>
     </message>
 </context>
 <context>
+    <name>dvs::PresetController</name>
+    <message>
+        <source>模块没有回答参数查询，无法读取它此刻的设定值，预设未保存。</source>
+        <translation>The module did not answer the parameter query, so its set-points could not be read; the preset was not saved.</translation>
+    </message>
+    <message>
+        <source>应用预设</source>
+        <translation>Apply preset</translation>
+    </message>
+    <message>
+        <source>按以下步骤应用预设“%1”？</source>
+        <translation>Apply the preset “%1” in these steps?</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>预设“%1”无法开始应用。</source>
+        <translation>The preset “%1” could not be started.</translation>
+    </message>
+    <message>
+        <source>正在停止预设“%1”…</source>
+        <translation>Stopping the preset “%1”…</translation>
+    </message>
+    <message>
+        <source>预设“%1” 第 %2/%3 步：%4</source>
+        <translation>Preset “%1”, step %2/%3: %4</translation>
+    </message>
+    <message>
+        <source>关泵</source>
+        <translation>Pump off</translation>
+    </message>
+    <message>
+        <source>开泵</source>
+        <translation>Pump on</translation>
+    </message>
+    <message>
+        <source>预设“%1”已应用，%2 步全部完成。</source>
+        <translation>Preset “%1” applied: all %2 steps done.</translation>
+    </message>
+    <message>
+        <source>预设“%1”未完成：%2</source>
+        <translation>Preset “%1” not completed: %2</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>预设已应用</source>
+        <translation>Preset applied</translation>
+    </message>
+    <message>
+        <source>预设未完成</source>
+        <translation>Preset not completed</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PresetDialog</name>
+    <message>
+        <source>应用…</source>
+        <translation>Apply…</translation>
+    </message>
+    <message>
+        <source>保存当前设置…</source>
+        <translation>Save current settings…</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>预设文件夹：%1</source>
+        <translation>Preset folders: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>还没有预设。打开串口后可用“保存当前设置…”把模块此刻的设定值存为预设。</source>
+        <translation>No presets yet. With the port open, “Save current settings…” saves the module’s set-points as a preset.</translation>
+    </message>
+    <message>
+        <source>此预设文件无法读取，不能应用：
+%1</source>
+        <translation>This preset file cannot be read and cannot be applied:
+%1</translation>
+    </message>
+    <message>
+        <source>需先打开串口</source>
+        <translation>Open the port first</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::PresetSaveDialog</name>
+    <message>
+        <source>保存预设</source>
+        <translation>Save preset</translation>
+    </message>
+    <message>
+        <source>字母、数字、“_”、“-”和“.”（不在开头），即预设文件的名字。</source>
+        <translation>Letters, digits, “_”, “-” and “.” (not first): the name of the preset’s file.</translation>
+    </message>
+    <message>
+        <source>不爬升（一步到位）</source>
+        <translation>No ramp (at once)</translation>
+    </message>
+    <message>
+        <source>保存到：%1</source>
+        <translation>Saved to: %1</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <source>爬升速率：</source>
+        <translation>Ramp rate:</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>将保存的步骤（设定值读自模块，泵的状态取自本窗口的开泵按钮）：</source>
+        <translation>Steps to be saved (set-points read from the module, pumps as this window’s pump buttons show them):</translation>
+    </message>
+    <message>
+        <source>名称不可用：%1</source>
+        <translation>Name not usable: %1</translation>
+    </message>
+    <message>
+        <source>模块的设定值不能存为预设：%1</source>
+        <translation>The module’s set-points cannot be saved as a preset: %1</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的预设。再按一次“保存”即替换它。</source>
+        <translation>A preset named “%1” exists. Press “Save” again to replace it.</translation>
+    </message>
+    <message>
+        <source>无法保存：%1</source>
+        <translation>Cannot save: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::Presets</name>
+    <message>
+        <source>激光器</source>
+        <translation>laser</translation>
+    </message>
+    <message>
+        <source>探测EDFA</source>
+        <translation>probe EDFA</translation>
+    </message>
+    <message>
+        <source>脉冲EDFA</source>
+        <translation>pulse EDFA</translation>
+    </message>
+    <message>
+        <source>拉曼</source>
+        <translation>Raman</translation>
+    </message>
+    <message>
+        <source>第 %1 步</source>
+        <translation>step %1</translation>
+    </message>
+    <message>
+        <source>第 %1–%2 步</source>
+        <translation>steps %1–%2</translation>
+    </message>
+    <message>
+        <source>%1电流设为 %2 mA</source>
+        <translation>Set the %1 current to %2 mA</translation>
+    </message>
+    <message>
+        <source>，每秒 %1 mA</source>
+        <translation> at %1 mA/s</translation>
+    </message>
+    <message>
+        <source>开%1泵</source>
+        <translation>Switch the %1 pump on</translation>
+    </message>
+    <message>
+        <source>关%1泵</source>
+        <translation>Switch the %1 pump off</translation>
+    </message>
+    <message>
+        <source>等待 %1</source>
+        <translation>Wait %1</translation>
+    </message>
+    <message>
+        <source>等待%1在 %2–%3 之内，至多 %4</source>
+        <translation>Wait until %1 is within %2–%3, at most %4</translation>
+    </message>
+    <message>
+        <source>%1电流 %2 mA（目标 %3 mA）</source>
+        <translation>%1 current %2 mA (target %3 mA)</translation>
+    </message>
+    <message>
+        <source>%1泵已开</source>
+        <translation>%1 pump on</translation>
+    </message>
+    <message>
+        <source>%1泵已关</source>
+        <translation>%1 pump off</translation>
+    </message>
+    <message>
+        <source>已等待 %1</source>
+        <translation>waited %1</translation>
+    </message>
+    <message>
+        <source>尚无读数，已等待 %1</source>
+        <translation>no reading yet, waited %1</translation>
+    </message>
+    <message>
+        <source>现为 %1，已等待 %2</source>
+        <translation>now %1, waited %2</translation>
+    </message>
+    <message>
+        <source>全部完成</source>
+        <translation>all done</translation>
+    </message>
+    <message>
+        <source>模块读回的设定值与写入的不同</source>
+        <translation>the module read back a set-point other than the one written</translation>
+    </message>
+    <message>
+        <source>模块的串口已断开</source>
+        <translation>the module’s port went away</translation>
+    </message>
+    <message>
+        <source>模块没有应答</source>
+        <translation>the module did not answer</translation>
+    </message>
+    <message>
+        <source>串口未打开或已关闭</source>
+        <translation>the port is not open or was closed</translation>
+    </message>
+    <message>
+        <source>等待的读数未在时限内进入范围</source>
+        <translation>the reading did not come within its range in time</translation>
+    </message>
+    <message>
+        <source>出现报警：无数据</source>
+        <translation>alarm raised: no data</translation>
+    </message>
+    <message>
+        <source>出现报警：%1</source>
+        <translation>alarm raised: %1</translation>
+    </message>
+    <message>
+        <source>出现报警</source>
+        <translation>alarm raised</translation>
+    </message>
+    <message>
+        <source>操作员已停止</source>
+        <translation>stopped by the operator</translation>
+    </message>
+    <message>
+        <source>预设“%1”在第 %2/%3 步停止：%4。</source>
+        <translation>Preset “%1” stopped at step %2/%3: %4.</translation>
+    </message>
+    <message>
+        <source>已完成：%1。</source>
+        <translation>Done: %1.</translation>
+    </message>
+    <message>
+        <source>没有一步完成。</source>
+        <translation>No step was done.</translation>
+    </message>
+    <message>
+        <source>未完成：%1。</source>
+        <translation>Not done: %1.</translation>
+    </message>
+    <message>
+        <source>%1电流 %2 mA</source>
+        <translation>%1 current %2 mA</translation>
+    </message>
+    <message>
+        <source>设定值停在最后读回的值，没有退回：%1。</source>
+        <translation>The set-points stay at the last values read back, none was moved back: %1.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 %2/%3 mA</source>
+        <translation>%1 %2/%3 mA</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>no reading yet</translation>
+    </message>
+    <message>
+        <source>现为 %1</source>
+        <translation>now %1</translation>
+    </message>
+</context>
+<context>
     <name>dvs::Readings</name>
     <message>
         <source>光栅温度</source>
@@ -736,6 +1066,93 @@ Device: %5</translation>
     </message>
 </context>
 <context>
+    <name>dvs::RecordingReader</name>
+    <message>
+        <source>文件是空的，没有任何记录</source>
+        <translation>The file is empty: it holds no recording</translation>
+    </message>
+    <message>
+        <source>第 %1 行：抓包文件的开始时间无法读取</source>
+        <translation>Line %1: the capture&apos;s start time cannot be read</translation>
+    </message>
+    <message>
+        <source>抓包文件无法读取：%1</source>
+        <translation>The capture cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>抓包文件中没有状态帧</source>
+        <translation>The capture holds no status frame</translation>
+    </message>
+    <message>
+        <source>第 %1 行之后没有任何数据行</source>
+        <translation>No rows of readings after line %1</translation>
+    </message>
+    <message>
+        <source>文件在读取时变短或被替换了（读到第 %1 行时）</source>
+        <translation>The file became shorter or was replaced while it was read (at line %1)</translation>
+    </message>
+    <message>
+        <source>文件在读取时仍在增长：只读取了打开时已有的 %1 行</source>
+        <translation>The file was still growing while it was read: only the %1 rows there when it was opened were read</translation>
+    </message>
+    <message>
+        <source>第 %1 行之后无法读取：%2</source>
+        <translation>Cannot read after line %1: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 行长达 %2 字节：不是本面板的记录</source>
+        <translation>Line %1 is %2 bytes long: not a recording of this panel</translation>
+    </message>
+    <message>
+        <source>第 1 行没有结束：不是本面板的记录</source>
+        <translation>Line 1 has no end: not a recording of this panel</translation>
+    </message>
+    <message>
+        <source>第 %1 行不完整（记录在写这一行时中断了）：已读取它之前的 %2 行</source>
+        <translation>Line %1 is incomplete (the recording stopped while writing it): the %2 rows before it were read</translation>
+    </message>
+    <message>
+        <source>第 1 行：表头来自另一个版本（列与本版本的 %1 个读数不一致）</source>
+        <translation>Line 1: a header of another version (its columns differ from this version&apos;s %1 readings)</translation>
+    </message>
+    <message>
+        <source>第 1 行：不是本面板或 dvs-ctl 写的记录，也不是抓包文件</source>
+        <translation>Line 1: not a recording written by this panel or dvs-ctl, nor a capture</translation>
+    </message>
+    <message>
+        <source>第 %1 行：时间“%2”无法读取</source>
+        <translation>Line %1: the time “%2” cannot be read</translation>
+    </message>
+    <message>
+        <source>第 %1 行：时间早于上一行</source>
+        <translation>Line %1: the time is earlier than the line before</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字段多于 %2 个</source>
+        <translation>Line %1: more than %2 fields</translation>
+    </message>
+    <message>
+        <source>第 %1 行第 %2 列：“%3”不是数字</source>
+        <translation>Line %1, column %2: “%3” is not a number</translation>
+    </message>
+    <message>
+        <source>第 %1 行：只有 %2 个字段，应有 %3 个</source>
+        <translation>Line %1: only %2 fields, %3 expected</translation>
+    </message>
+    <message>
+        <source>第 %1 行：记录超过 %2 行（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>Line %1: the recording has more than %2 rows (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>抓包文件的状态帧超过 %1 个（约 3.8 小时的满速记录），无法一次打开</source>
+        <translation>The capture has more than %1 status frames (about 3.8 hours at line rate) and cannot be opened at once</translation>
+    </message>
+    <message>
+        <source>文件有 %1 MB，超过了能打开的 %2 MB（约 3.5 小时的满速记录）</source>
+        <translation>The file has %1 MB, more than the %2 MB that can be opened (about 3.5 hours at line rate)</translation>
+    </message>
+</context>
+<context>
     <name>dvs::RefreshController</name>
     <message>
         <source>实时刷新已恢复。</source>
@@ -751,6 +1168,141 @@ Device: %5</translation>
     <message>
         <source>回放文件读不下去：%1</source>
         <translation>The capture cannot be read on: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dvs::ReviewWindow</name>
+    <message>
+        <source>记录回看</source>
+        <translation>Recording review</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>缩放到光标之间</source>
+        <translation>Zoom to cursors</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>保存光标间的记录…</source>
+        <translation>Save rows between cursors…</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>A 处</source>
+        <translation>At A</translation>
+    </message>
+    <message>
+        <source>B 处</source>
+        <translation>At B</translation>
+    </message>
+    <message>
+        <source>Δ (B−A)</source>
+        <translation>Δ (B−A)</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>正在读取 %1…</source>
+        <translation>Reading %1…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已取消读取</source>
+        <translation>Reading cancelled</translation>
+    </message>
+    <message>
+        <source>记录无法打开</source>
+        <translation>Recording cannot be opened</translation>
+    </message>
+    <message>
+        <source>记录无法打开：%1</source>
+        <translation>The recording cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>这些记录的时间相互重叠，不能排在一条时间轴上</source>
+        <translation>The times of these recordings overlap: they cannot share one time axis</translation>
+    </message>
+    <message>
+        <source>记录不完整</source>
+        <translation>Recording incomplete</translation>
+    </message>
+    <message>
+        <source>记录已打开，但不完整：</source>
+        <translation>The recording is open, but incomplete:</translation>
+    </message>
+    <message>
+        <source>记录回看 - %1</source>
+        <translation>Recording review - %1</translation>
+    </message>
+    <message>
+        <source>没有打开记录：用“打开记录…”或把文件拖到这里</source>
+        <translation>No recording open: use “Open recording…” or drop a file here</translation>
+    </message>
+    <message>
+        <source>A：%1（第 %2 行）    B：%3（第 %4 行）    Δt = %5 s，其间 %6 行</source>
+        <translation>A: %1 (row %2)    B: %3 (row %4)    Δt = %5 s, %6 rows between</translation>
+    </message>
+    <message>
+        <source>没有打开记录</source>
+        <translation>No recording open</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>记录 (*.csv *.cap);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.cap);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存光标间的记录</source>
+        <translation>Save rows between cursors</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>记录无法保存：%1</source>
+        <translation>The recording cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>图片无法保存：%1</source>
+        <translation>The image could not be saved: %1</translation>
     </message>
 </context>
 <context>
@@ -874,6 +1426,18 @@ Device: %5</translation>
     <message>
         <source>无法生成 PNG 图片</source>
         <translation>The PNG image could not be made</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>记录 (*.csv *.cap);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.cap);;All files (*)</translation>
     </message>
 </context>
 </TS>

@@ -122,6 +122,7 @@ private slots:
     void statusGrid();
     void parameterRows_data();
     void parameterRows();
+    void presetRow();
     void spinBoxesStayInRange_data();
     void spinBoxesStayInRange();
     void bottomRow();
@@ -351,6 +352,35 @@ void TestWidgetForm::parameterRows()
     QCOMPARE(label->parentWidget(), f.ui.groupBox_2);
 }
 
+// Beside the set-point rows, in a third column of theirs that takes the room
+// they leave: the presets and the stop above, what a run is doing below.
+void TestWidgetForm::presetRow()
+{
+    FormWindow f;
+    QGridLayout *grid = f.ui.gridLayout_9;
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->rowCount(), 2);
+    QLayoutItem *top = grid->itemAtPosition(0, 2);
+    QVERIFY(top && top->layout());
+    QCOMPARE(top->layout(), f.ui.presetLayout);
+    QCOMPARE(f.ui.presetLayout->count(), 3);
+    QCOMPARE(f.ui.presetLayout->itemAt(0)->widget(), f.ui.presetButton);
+    QCOMPARE(f.ui.presetLayout->itemAt(1)->widget(), f.ui.presetStopButton);
+    QCOMPARE(f.ui.presetLayout->itemAt(2)->spacerItem(), f.ui.presetSpacer); // the buttons keep their width
+    QCOMPARE(grid->columnStretch(0), 0);
+    QCOMPARE(grid->columnStretch(1), 0);
+    QCOMPARE(grid->columnStretch(2), 1);
+    QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.ui.presetStatus);
+    QCOMPARE(f.ui.presetButton->text(), QStringLiteral("预设"));
+    QCOMPARE(f.ui.presetStopButton->text(), QStringLiteral("停止"));
+    QVERIFY(f.ui.presetStatus->text().isEmpty());
+    QCOMPARE(f.ui.presetStatus->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    for (QPushButton *b : {f.ui.presetButton, f.ui.presetStopButton}) {
+        QCOMPARE(b->styleSheet(), QStringLiteral("background-color: rgb(32, 166, 255);"));
+        QCOMPARE(b->parentWidget(), f.ui.groupBox_2);
+    }
+}
+
 void TestWidgetForm::spinBoxesStayInRange_data()
 {
     QTest::addColumn<QString>("spin");
@@ -443,7 +473,7 @@ void TestWidgetForm::latchingButtons_data()
              "pushButton_12", "recordButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << true;
     for (const char *name : {"pushButton_3", "pushButton_4", "pushButton_5", "pushButton_6", "pushButton_9",
-             "pushButton_11", "trendButton", "alarmButton"})
+             "pushButton_11", "trendButton", "alarmButton", "presetButton", "presetStopButton"})
         QTest::newRow(name) << QString::fromUtf8(name) << false;
 }
 
@@ -479,6 +509,8 @@ void TestWidgetForm::tabOrderFollowsCreation()
         "spinBox",
         "pushButton_5",
         "pushButton_7",
+        "presetButton",
+        "presetStopButton",
         "textEdit",
         "comboBox",
         "pushButton",
@@ -1106,8 +1138,8 @@ void TestWidgetForm::initialState()
     QVERIFY(f.ui.textEdit->toPlainText().isEmpty());
     for (QWidget *w : f.window.findChildren<QWidget *>())
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    QCOMPARE(f.window.findChildren<QLabel *>().size(), 43);
-    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 15);
+    QCOMPARE(f.window.findChildren<QLabel *>().size(), 44);
+    QCOMPARE(f.window.findChildren<QPushButton *>().size(), 17);
 }
 
 void TestWidgetForm::everyTextIsTranslatedInContextWidget()

@@ -1,5 +1,6 @@
 // Readings moved on purpose (--ramp): parsed from the command line, and the
-// value the module's status frame carries at each time.
+// value the module's status frame carries at each time; the drive currents'
+// rate and overshoot (--drive-rate, --overshoot) as the command line gives them.
 #include "sim/modulestate.h"
 #include "sim/options.h"
 
@@ -15,6 +16,8 @@ private slots:
     void refused_data();
     void refused();
     void repeatable();
+    void driveResponse_data();
+    void driveResponse();
 };
 
 void TstSimRamp::rampInTheStatusFrame_data()
@@ -91,6 +94,42 @@ void TstSimRamp::repeatable()
     QCOMPARE(options.ramps.size(), 2);
     QCOMPARE(options.ramps.at(1).field, dvs::StatusField::RamanCurrent);
     QCOMPARE(options.ramps.at(1).durationMs, qint64(30'000));
+}
+
+void TstSimRamp::driveResponse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("overshoot");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("by default: any change in 0.5 s") << QStringList() << 0.0 << 0.0 << QString();
+    QTest::newRow("a rate and an overshoot")
+        << QStringList {"--drive-rate", "200", "--overshoot", "5"} << 200.0 << 5.0 << QString();
+    QTest::newRow("no rate") << QStringList {"--drive-rate", "0"} << 0.0 << 0.0
+                             << QStringLiteral("--drive-rate takes mA/s above 0");
+    QTest::newRow("an overshoot beyond half") << QStringList {"--drive-rate", "10", "--overshoot", "60"} << 0.0 << 0.0
+                                              << QStringLiteral("--overshoot takes a percentage from 0 to 50");
+    QTest::newRow("an overshoot without a rate")
+        << QStringList {"--overshoot", "5"} << 0.0 << 0.0 << QStringLiteral("--overshoot goes with --drive-rate");
+}
+
+void TstSimRamp::driveResponse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(double, rate);
+    QFETCH(double, overshoot);
+    QFETCH(QString, error);
+
+    sim::SimOptions options;
+    QString why;
+    const bool parsed = sim::parseOptions(QStringList {"sim", "--pty"} + arguments, &options, &why);
+    QCOMPARE(parsed, error.isEmpty());
+    QVERIFY2(why.startsWith(error), qPrintable(why));
+    if (parsed) {
+        QCOMPARE(options.drive.rateMaPerS, rate);
+        QCOMPARE(options.drive.overshootPercent, overshoot);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSimRamp)

@@ -61,6 +61,8 @@ private slots:
     void setPointAnsweredByParameterFrame();
     void pumpDrivesItsReadings_data();
     void pumpDrivesItsReadings();
+    void driveFollowsAtItsRate_data();
+    void driveFollowsAtItsRate();
     void idleReadingsLookLikeABench();
     void faultsShapeTheWrites_data();
     void faultsShapeTheWrites();
@@ -192,6 +194,44 @@ void TstSimState::pumpDrivesItsReadings()
     module.command(dvs::pumpOffCode(device), 0, 5000);
     QCOMPARE(module.status(6000)[c], 0.0);
     QVERIFY(qAbs(module.status(6000)[p] - off[p]) < 1);
+}
+
+void TstSimState::driveFollowsAtItsRate_data()
+{
+    QTest::addColumn<double>("overshoot");
+    QTest::addColumn<QVector<QPointF>>("path"); // ms after the pump went on, laser current in mA
+
+    // 100 mA/s from 0 to the laser's 120 mA; then 120 -> 60.
+    QTest::newRow("no overshoot") << 0.0
+                                  << QVector<QPointF> {{0, 0}, {500, 50}, {1100, 110}, {1200, 120}, {1300, 120},
+                                         {2000, 120}, {2300, 90}, {2600, 60}, {4000, 60}};
+    // 10 %: up to 132 and back, down to 54 and back.
+    QTest::newRow("10 % overshoot") << 10.0
+                                    << QVector<QPointF> {{0, 0}, {500, 50}, {1200, 120}, {1320, 132}, {1400, 124},
+                                           {1440, 120}, {2000, 120}, {2660, 54}, {2720, 60}, {4000, 60}};
+}
+
+// With a rate, a drive current moves at it toward its new target, past it by
+// the overshoot and back; a new set-point starts from where it stands.
+void TstSimState::driveFollowsAtItsRate()
+{
+    QFETCH(double, overshoot);
+    QFETCH(QVector<QPointF>, path);
+
+    BenchModule module;
+    module.state.setDriveResponse({100, overshoot});
+    module.command(dvs::pumpOnCode(Device::Laser), 0, 1000);
+    bool lowered = false;
+    for (const QPointF &point : path) {
+        const qint64 at = 1000 + qint64(point.x());
+        if (!lowered && point.x() > 2000) {
+            module.command(dvs::setPointCode(Device::Laser), 60, 1000 + 2000);
+            lowered = true;
+        }
+        const double current = module.status(at)[int(StatusField::LaserCurrent)];
+        QVERIFY2(qAbs(current - point.y()) <= 0.5,
+            qPrintable(QStringLiteral("%1 ms: %2 mA, not %3").arg(point.x()).arg(current).arg(point.y())));
+    }
 }
 
 void TstSimState::idleReadingsLookLikeABench()
