@@ -179,9 +179,9 @@ bool AlarmJournal::openFor(const QDate &day)
     m_file.close();
     m_day = day;
     m_file.setFileName(pathFor(day));
-    QString reason;
-    if (!makeFolder(m_folder, &reason)) {
-        m_error = QStringLiteral("cannot create the folder %1: %2").arg(QDir::toNativeSeparators(m_folder), reason);
+    m_failure.folder = false;
+    if (!makeFolder(m_folder, &m_error)) {
+        m_failure.folder = true;
         return false;
     }
     // Unbuffered: every write reaches the OS, and its error comes back at once.
@@ -209,7 +209,12 @@ void AlarmJournal::fail(const QString &reason)
     if (m_failing)
         return;
     m_failing = true;
-    emit failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), reason));
+    m_failure.path = m_failure.folder ? m_folder : m_file.fileName();
+    m_failure.reason = reason;
+    const QString file = QDir::toNativeSeparators(m_file.fileName());
+    emit failed(m_failure.folder ? QStringLiteral("%1: cannot create the folder %2: %3")
+                                       .arg(file, QDir::toNativeSeparators(m_folder), reason)
+                                 : QStringLiteral("%1: %2").arg(file, reason));
 }
 
 } // namespace dvs

@@ -56,6 +56,16 @@ public:
     static QByteArray headerRow();
     static QByteArray row(const AlarmTransition &transition);
 
+    // What failed last: the day's file, or the folder that could not be
+    // made, and the system's reason alone, for a window to put after words
+    // of its own language.
+    struct Failure {
+        QString path;
+        QString reason;
+        bool folder = false;
+    };
+    Failure lastFailure() const { return m_failure; }
+
 public slots:
     void record(const dvs::AlarmTransition &transition);
     // A command that came from elsewhere than the window (a remote client):
@@ -66,7 +76,8 @@ public slots:
     void flush();
 
 signals:
-    // Writing failed; said once until writing works again.
+    // Writing failed; said once until writing works again. `reason` names
+    // the file (or folder) and the system's reason, for a log.
     void failed(const QString &reason);
     // Rows up to here are on the medium (for tests and status displays).
     void synced(qint64 rows);
@@ -81,8 +92,9 @@ private:
 
     QString m_folder;
     QFile m_file;
-    QString m_error; // why the last open, write or sync failed
-    QDate m_day;     // of the open file
+    QString m_error; // why the last open, write or sync failed: the system's reason
+    Failure m_failure;
+    QDate m_day; // of the open file
     QByteArray m_buffer;
     QDate m_bufferDay;
     QTimer m_flushTimer;

@@ -1,5 +1,7 @@
 #include "alarms/alarmlimits.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace dvs {
@@ -64,13 +66,14 @@ QString limitsProblem(const ReadingLimits &limits, StatusField field, const QStr
     const Named thresholds[] = {{"lolo", limits.lolo}, {"lo", limits.lo}, {"hi", limits.hi}, {"hihi", limits.hihi}};
     for (const Named &t : thresholds) {
         if (t.value && !std::isfinite(*t.value))
-            return QStringLiteral("%1.%2: must be a finite number").arg(where, QLatin1String(t.name));
+            return QCoreApplication::translate("dvs::LimitsFile", "%1.%2: must be a finite number")
+                .arg(where, QLatin1String(t.name));
     }
     for (int i = 0; i < 4; ++i) {
         for (int j = i + 1; j < 4; ++j) {
             const Named &low = thresholds[i], &high = thresholds[j];
             if (low.value && high.value && *low.value > *high.value) {
-                return QStringLiteral("%1.%2: %2 (%3) is above %4 (%5)")
+                return QCoreApplication::translate("dvs::LimitsFile", "%1.%2: %2 (%3) is above %4 (%5)")
                     .arg(where, QLatin1String(low.name))
                     .arg(*low.value)
                     .arg(QLatin1String(high.name))
@@ -83,17 +86,22 @@ QString limitsProblem(const ReadingLimits &limits, StatusField field, const QStr
         double value;
         double maximum;
         const char *beyond; // %3 the maximum, %4 the value
-    } amounts[] = {
-        {"deadband", limits.deadband, statusFieldSpan(field), "at most the reading's whole range (%3), not %4"},
-        {"on_delay_s", limits.onDelaySeconds, kMaxDelaySeconds, "at most %3 s (a day), not %4"},
-        {"off_delay_s", limits.offDelaySeconds, kMaxDelaySeconds, "at most %3 s (a day), not %4"}};
+    } amounts[] = {{"deadband", limits.deadband, statusFieldSpan(field),
+                       QT_TRANSLATE_NOOP("dvs::LimitsFile", "at most the reading's whole range (%3), not %4")},
+        {"on_delay_s", limits.onDelaySeconds, kMaxDelaySeconds,
+            QT_TRANSLATE_NOOP("dvs::LimitsFile", "at most %3 s (a day), not %4")},
+        {"off_delay_s", limits.offDelaySeconds, kMaxDelaySeconds,
+            QT_TRANSLATE_NOOP("dvs::LimitsFile", "at most %3 s (a day), not %4")}};
     for (const auto &a : amounts) {
         if (!std::isfinite(a.value))
-            return QStringLiteral("%1.%2: must be a finite number").arg(where, QLatin1String(a.name));
+            return QCoreApplication::translate("dvs::LimitsFile", "%1.%2: must be a finite number")
+                .arg(where, QLatin1String(a.name));
         if (a.value < 0)
-            return QStringLiteral("%1.%2: must not be negative (%3)").arg(where, QLatin1String(a.name)).arg(a.value);
+            return QCoreApplication::translate("dvs::LimitsFile", "%1.%2: must not be negative (%3)")
+                .arg(where, QLatin1String(a.name))
+                .arg(a.value);
         if (a.value > a.maximum) {
-            return (QStringLiteral("%1.%2: ") + QLatin1String(a.beyond))
+            return (QStringLiteral("%1.%2: ") + QCoreApplication::translate("dvs::LimitsFile", a.beyond))
                 .arg(where, QLatin1String(a.name))
                 .arg(a.maximum)
                 .arg(a.value);

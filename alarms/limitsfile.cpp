@@ -2,6 +2,7 @@
 
 #include "console/jsonkeys.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,31 +45,32 @@ QString typeName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-        return QStringLiteral("null");
+        return QCoreApplication::translate("dvs::LimitsFile", "null");
     case QJsonValue::Bool:
-        return QStringLiteral("true or false");
+        return QCoreApplication::translate("dvs::LimitsFile", "true or false");
     case QJsonValue::Double:
-        return QStringLiteral("a number");
+        return QCoreApplication::translate("dvs::LimitsFile", "a number");
     case QJsonValue::String:
-        return QStringLiteral("the string \"%1\"").arg(value.toString().left(20));
+        return QCoreApplication::translate("dvs::LimitsFile", "the string \"%1\"").arg(value.toString().left(20));
     case QJsonValue::Array:
-        return QStringLiteral("a list");
+        return QCoreApplication::translate("dvs::LimitsFile", "a list");
     case QJsonValue::Object:
-        return QStringLiteral("an object");
+        return QCoreApplication::translate("dvs::LimitsFile", "an object");
     case QJsonValue::Undefined:
         break;
     }
-    return QStringLiteral("nothing");
+    return QCoreApplication::translate("dvs::LimitsFile", "nothing");
 }
 
 bool readNumber(const QJsonValue &value, const QString &field, double *out, QString *error)
 {
     if (!value.isDouble()) {
-        *error = QStringLiteral("%1: a number is needed, not %2").arg(field, typeName(value));
+        *error = QCoreApplication::translate("dvs::LimitsFile", "%1: a number is needed, not %2")
+                     .arg(field, typeName(value));
         return false;
     }
     if (!std::isfinite(value.toDouble())) {
-        *error = QStringLiteral("%1: must be a finite number").arg(field);
+        *error = QCoreApplication::translate("dvs::LimitsFile", "%1: must be a finite number").arg(field);
         return false;
     }
     *out = value.toDouble();
@@ -87,7 +89,8 @@ const ReadingInfo *readingByKey(const QString &key)
 bool readReading(const QJsonValue &value, StatusField reading, const QString &where, ReadingLimits *out, QString *error)
 {
     if (!value.isObject()) {
-        *error = QStringLiteral("%1: an object of limits is needed, not %2").arg(where, typeName(value));
+        *error = QCoreApplication::translate("dvs::LimitsFile", "%1: an object of limits is needed, not %2")
+                     .arg(where, typeName(value));
         return false;
     }
     const QJsonObject object = value.toObject();
@@ -116,14 +119,16 @@ bool readReading(const QJsonValue &value, StatusField reading, const QString &wh
         if (it.key() == QLatin1String(kLatch)) {
             known = true;
             if (!it.value().isBool()) {
-                *error = QStringLiteral("%1: true or false is needed, not %2").arg(field, typeName(it.value()));
+                *error = QCoreApplication::translate("dvs::LimitsFile", "%1: true or false is needed, not %2")
+                             .arg(field, typeName(it.value()));
                 return false;
             }
             limits.latch = it.value().toBool();
         }
         if (!known) {
-            *error = QStringLiteral("%1: unknown key (known: lolo, lo, hi, hihi, deadband, on_delay_s, "
-                                    "off_delay_s, latch)")
+            *error = QCoreApplication::translate("dvs::LimitsFile",
+                "%1: unknown key (known: lolo, lo, hi, hihi, deadband, on_delay_s, "
+                "off_delay_s, latch)")
                          .arg(field);
             return false;
         }
@@ -144,11 +149,11 @@ QString whereParsingStopped(const QByteArray &json, int offset)
     const QByteArray before = json.left(offset);
     const int line = before.count('\n') + 1;
     const int column = offset - (before.lastIndexOf('\n') + 1) + 1;
-    QString text = QStringLiteral("line %1, column %2").arg(line).arg(column);
+    QString text = QCoreApplication::translate("dvs::LimitsFile", "line %1, column %2").arg(line).arg(column);
     const QRegularExpression lastKey(QStringLiteral("\"([^\"\\\\]{1,64})\"\\s*:[^\"]*$"));
     const QRegularExpressionMatch m = lastKey.match(QString::fromUtf8(before));
     if (m.hasMatch())
-        text += QStringLiteral(", at \"%1\"").arg(m.captured(1));
+        text += QCoreApplication::translate("dvs::LimitsFile", ", at \"%1\"").arg(m.captured(1));
     return text;
 }
 
@@ -164,32 +169,34 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("not JSON: %1 (%2)")
+        *error = QCoreApplication::translate("dvs::LimitsFile", "not JSON: %1 (%2)")
                      .arg(parseError.errorString(), whereParsingStopped(json, parseError.offset));
         return false;
     }
     if (!document.isObject()) {
-        *error = QStringLiteral("not a JSON object with \"version\" and \"readings\"");
+        *error = QCoreApplication::translate("dvs::LimitsFile", "not a JSON object with \"version\" and \"readings\"");
         return false;
     }
     if (const QString twice = duplicateJsonKey(json); !twice.isEmpty()) {
-        *error = QStringLiteral("%1: given twice").arg(twice);
+        *error = QCoreApplication::translate("dvs::LimitsFile", "%1: given twice").arg(twice);
         return false;
     }
     const QJsonObject root = document.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (it.key() != kVersion && it.key() != kReadingsKey) {
-            *error = QStringLiteral("%1: unknown key (known: version, readings)").arg(it.key());
+            *error = QCoreApplication::translate("dvs::LimitsFile", "%1: unknown key (known: version, readings)")
+                         .arg(it.key());
             return false;
         }
     }
     const QJsonValue version = root.value(kVersion);
     if (version.isUndefined()) {
-        *error = QStringLiteral("version: missing (this program writes %1)").arg(kLimitsFileVersion);
+        *error = QCoreApplication::translate("dvs::LimitsFile", "version: missing (this program writes %1)")
+                     .arg(kLimitsFileVersion);
         return false;
     }
     if (!version.isDouble() || version.toDouble() != kLimitsFileVersion) {
-        *error = QStringLiteral("version: this program reads version %1, not %2")
+        *error = QCoreApplication::translate("dvs::LimitsFile", "version: this program reads version %1, not %2")
                      .arg(kLimitsFileVersion)
                      .arg(version.isDouble() ? QString::number(version.toDouble()) : typeName(version));
         return false;
@@ -197,7 +204,9 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
     AlarmLimits limits {};
     const QJsonValue readings = root.value(kReadingsKey);
     if (!readings.isUndefined() && !readings.isObject()) {
-        *error = QStringLiteral("readings: an object keyed by reading is needed, not %1").arg(typeName(readings));
+        *error =
+            QCoreApplication::translate("dvs::LimitsFile", "readings: an object keyed by reading is needed, not %1")
+                .arg(typeName(readings));
         return false;
     }
     const QJsonObject byKey = readings.toObject();
@@ -205,7 +214,9 @@ bool parseLimits(const QByteArray &json, AlarmLimits *out, QString *error)
         const QString where = kReadingsKey + QLatin1Char('.') + it.key();
         const ReadingInfo *info = readingByKey(it.key());
         if (!info) {
-            *error = QStringLiteral("%1: unknown reading (the keys are those of dvs-ctl status --json)").arg(where);
+            *error = QCoreApplication::translate(
+                "dvs::LimitsFile", "%1: unknown reading (the keys are those of dvs-ctl status --json)")
+                         .arg(where);
             return false;
         }
         if (!readReading(it.value(), info->field, where, &limits[size_t(info->field)], error))
@@ -245,7 +256,7 @@ bool readLimitsFile(const QString &path, bool mustExist, AlarmLimits *out, QStri
     QByteArray text;
     QString problem;
     if (!readRegularFile(path, kMaxLimitsFileBytes, &text, &problem)) {
-        *error = QStringLiteral("%1: cannot read: %2").arg(path, problem);
+        *error = QCoreApplication::translate("dvs::LimitsFile", "%1: cannot read: %2").arg(path, problem);
         return false;
     }
     if (!parseLimits(text, out, &problem)) {
@@ -273,7 +284,7 @@ bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *er
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!makeFolder(folder, &systemReason))
-        return fail(QStringLiteral("cannot create the folder %1").arg(folder));
+        return fail(QCoreApplication::translate("dvs::LimitsFile", "cannot create the folder %1").arg(folder));
     QSaveFile file(path);
     const QByteArray json = limitsToJson(limits);
     // QSaveFile's buffer meets a full medium only when flushed, and Qt 5's
@@ -282,11 +293,11 @@ bool writeLimitsFile(const QString &path, const AlarmLimits &limits, QString *er
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush()) {
         systemReason = file.errorString();
         file.cancelWriting();
-        return fail(QStringLiteral("cannot save"));
+        return fail(QCoreApplication::translate("dvs::LimitsFile", "cannot save"));
     }
     if (!file.commit()) {
         systemReason = file.errorString();
-        return fail(QStringLiteral("cannot save"));
+        return fail(QCoreApplication::translate("dvs::LimitsFile", "cannot save"));
     }
     return true;
 }

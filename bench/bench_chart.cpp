@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +63,54 @@ void BM_RedrawEightHours(benchmark::State &state)
         window.redraw();
 }
 BENCHMARK(BM_RedrawEightHours)->Unit(benchmark::kMillisecond);
+
+// The live view moved on by one pixel column, as the chart does under the
+// flood: the span (the argument, 0 for 1 min to 3 for 8 h) full of line-rate
+// frames and frames arriving at line rate; each iteration waits, untimed, for
+// the next column, hands the history the frames that came meanwhile and
+// times the move (the pictures shifted, the new columns drawn, shown). The
+// counter "whole" is the share of plots drawn whole instead of moved.
+void BM_MoveOneColumn(benchmark::State &state)
+{
+    const int span = int(state.range(0));
+    dvs::TrendHistory history;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 spanMs = dvs::TrendWindow::kSpansMs[span];
+    qint64 i = 0;
+    auto feedUpTo = [&](qint64 end) {
+        for (; now - spanMs + i * 1000 / 217 < end; ++i)
+            history.append(now - spanMs + i * 1000 / 217, readingsFor(i));
+    };
+    feedUpTo(now);
+    dvs::TrendWindow window(&history);
+    window.resize(1000, 760);
+    window.show();
+    window.setPaused(true); // only the benchmark's moves
+    window.setSpan(span);
+    QApplication::processEvents();
+    window.redraw();
+    const qint64 plotsBefore = window.plotsDrawnWhole(), picturesBefore = window.redrawCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 column = window.columnMs();
+        const qint64 next = (QDateTime::currentMSecsSinceEpoch() / column + 1) * column + 1;
+        while (QDateTime::currentMSecsSinceEpoch() < next)
+            QThread::msleep(quint64(std::max<qint64>(1, next - QDateTime::currentMSecsSinceEpoch())));
+        feedUpTo(QDateTime::currentMSecsSinceEpoch());
+        QApplication::processEvents();
+        state.ResumeTiming();
+        window.advance();
+        QApplication::processEvents();
+    }
+    const qint64 pictures = window.redrawCount() - picturesBefore;
+    state.counters["whole"] =
+        pictures ? double(window.plotsDrawnWhole() - plotsBefore) / double(pictures * dvs::TrendWindow::kPlotCount) : 0;
+}
+// A column is 66 ms at 1 min and 32 s at 8 h: fewer moves at the longer spans.
+BENCHMARK(BM_MoveOneColumn)->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveOneColumn)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveOneColumn)->Arg(2)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveOneColumn)->Arg(3)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One status frame through the recorder: its row formatted and buffered
 // (the file written once a second, as while recording).

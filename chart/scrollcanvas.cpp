@@ -68,7 +68,7 @@ bool ScrollCanvas::scrollLeft(int dx, int fromX)
     QPainter copy(picture);
     copy.drawPixmap(strip.topLeft(), scratch, strip.translated(-band.topLeft()));
     copy.end();
-    repaint(area);
+    update(area);
     return true;
 }
 

@@ -21,7 +21,8 @@ public:
     explicit ScrollCanvas(QwtPlot *plot);
 
     // Shifts the picture `dx` pixels to the left and draws the canvas anew
-    // from the pixel column `fromX` to the right edge, then shows it. False,
+    // from the pixel column `fromX` to the right edge; it shows at the
+    // window's next update (the caller may send it at once). False,
     // with nothing done, when there is no picture of the canvas's size to
     // shift: then replot() it whole.
     bool scrollLeft(int dx, int fromX);

@@ -13,7 +13,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -91,6 +90,7 @@ TrendWindow::TrendWindow(const TrendHistory *history, QWidget *parent)
     plots->setColumnStretch(0, 1);
     for (int i = 0; i < kPlotCount; ++i)
         buildPlot(i, m_plotArea);
+    fitLegends();
     layout->addWidget(m_plotArea, 1);
 
     // Each tick is set for the next pixel column (see scheduleTick).
@@ -183,8 +183,8 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     m_canvases[size_t(index)] = canvas;
     {
         canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
-        // A replot paints at once, so that a redraw's time on the clock is
-        // what it costs (the pacing of the redraws goes by it).
+        // A replot paints at once, so that what a redraw costs is counted
+        // within it (the pacing of the redraws goes by that).
         canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
         canvas->setPalette(QPalette(palette().color(QPalette::Base)));
     }
@@ -206,7 +206,10 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     legend->setObjectName(QStringLiteral("legend%1").arg(index));
     legend->setDefaultItemMode(QwtLegendData::Checkable);
     legend->setFixedWidth(kLegendWidth);
-    legend->contentsWidget()->layout()->setSpacing(0); // six entries beside a plot's height
+    // Two columns: six entries in three rows, beside a plot however short
+    // (in one column the sixth hid behind a scroll bar).
+    legend->setMaxColumns(2);
+    legend->contentsWidget()->layout()->setSpacing(0);
     connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
 
     int colour = 0;
@@ -244,6 +247,51 @@ void TrendWindow::buildPlot(int index, QWidget *host)
     auto *cells = static_cast<QGridLayout *>(host->layout());
     cells->addWidget(plot, index, 0);
     cells->addWidget(legend, index, 1);
+}
+
+// A legend in one column beside a plot tall enough for its entries, else in
+// two (as wide as the widest entry of all makes two): beside the shortest
+// plot three rows fit, where six in one column hid the last behind a scroll
+// bar. One column leaves the canvases their width, and so their pixel
+// columns their time (at 1 min a column is a picture). All legends are
+// equally wide, so that the canvases keep one right edge; the window's
+// smallest width has room for two columns.
+void TrendWindow::fitLegends()
+{
+    const QList<QwtLegend *> legends = m_plotArea->findChildren<QwtLegend *>();
+    int widest = 0;
+    for (QwtLegend *legend : legends) {
+        for (QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>()) {
+            label->setMargin(2); // six entries in one column beside a plot of the opening size
+            widest = qMax(widest, label->sizeHint().width());
+        }
+    }
+    QwtLegend *first = legends.value(0);
+    if (!first)
+        return;
+    const QMargins margins = first->contentsWidget()->layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * first->frameWidth();
+    m_legendWidths[0] = qMax(kLegendWidth, widest + chrome);
+    m_legendWidths[1] = qMax(kLegendWidth, 2 * widest + first->contentsWidget()->layout()->spacing() + chrome);
+    for (QwtLegend *legend : legends) {
+        legend->setMinimumHeight(legend->heightForWidth(m_legendWidths[1]));
+        legend->setFixedWidth(m_legendWidths[0]);
+    }
+    m_plotArea->setMinimumWidth(m_plotArea->minimumSizeHint().width() + m_legendWidths[1] - m_legendWidths[0]);
+    m_plotArea->installEventFilter(this);
+}
+
+void TrendWindow::chooseLegendColumns()
+{
+    const QList<QwtLegend *> legends = m_plotArea->findChildren<QwtLegend *>();
+    bool oneFits = true;
+    for (QwtLegend *legend : legends)
+        oneFits = oneFits && legend->heightForWidth(m_legendWidths[0]) <= legend->height();
+    const int width = m_legendWidths[oneFits ? 0 : 1];
+    for (QwtLegend *legend : legends) {
+        if (legend->width() != width)
+            legend->setFixedWidth(width);
+    }
 }
 
 TrendWindow::~TrendWindow() = default;
@@ -331,10 +379,9 @@ void TrendWindow::sltTick()
 {
     if (m_paused || m_zoomed || isMinimized() || !isVisible())
         return;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 cpuBefore = threadCpuNs();
     if (advance())
-        m_pacing.redrawTook(clock.nsecsElapsed());
+        m_pacing.redrawTook(threadCpuNs() - cpuBefore);
     scheduleTick();
 }
 
@@ -345,12 +392,12 @@ void TrendWindow::scheduleTick()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 column = columnMs();
     m_pacing.setColumnMs(column);
-    // The pacing counts in columns from the one the last tick showed; a
-    // millisecond into the next one, so that the column before is whole.
-    const qint64 columns = std::max<qint64>(1, (m_pacing.intervalMs() + column - 1) / column);
-    qint64 next = floorTo(m_lastTick, column) + columns * column + 1;
-    if (next <= now)
-        next = floorTo(now, column) + column + 1;
+    // At least a millisecond into the column after the one the last tick
+    // showed, so that the column before is whole. The view ends at the last
+    // whole column whenever the tick comes, so the pacing's interval is not
+    // rounded up to whole columns (at 1 min, 70 ms would be two columns:
+    // 7.5 pictures a second instead of 14).
+    const qint64 next = std::max(m_lastTick + m_pacing.intervalMs(), floorTo(m_lastTick, column) + column + 1);
     m_timer.start(int(std::max<qint64>(1, next - now)));
 }
 
@@ -401,9 +448,15 @@ void TrendWindow::prepare(int columns)
     const double shift = m_zoomed ? 0.0 : double(columnMs()) / 4;
     if (!m_zoomed)
         holdValueScales();
-    for (size_t i = 0; i < m_plots.size(); ++i) {
-        m_plots[i]->setAxisScale(QwtPlot::xBottom, double(m_viewFrom) - shift, double(m_viewTo) - shift);
-    }
+    // One division of the time shared by the four plots: dividing a date
+    // scale is a good part of what a move costs, and each plot would come to
+    // the same one.
+    QwtPlot *lowest = m_plots.back();
+    const QwtScaleDiv time = lowest->axisScaleEngine(QwtPlot::xBottom)
+                                 ->divideScale(double(m_viewFrom) - shift, double(m_viewTo) - shift,
+                                     lowest->axisMaxMajor(QwtPlot::xBottom), lowest->axisMaxMinor(QwtPlot::xBottom));
+    for (QwtPlot *plot : m_plots)
+        plot->setAxisScaleDiv(QwtPlot::xBottom, time);
 }
 
 // A live plot keeps its value scale while the readings it shows stay
@@ -516,6 +569,9 @@ bool TrendWindow::moveOn()
         }
         m_zoomers[i]->setZoomBase(false);
     }
+    // The moved canvases and the time axis's labels shown in one pass over
+    // the window (one copy to the screen, not one a canvas).
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (anyWhole)
         alignCanvases();
     rememberPicture();
@@ -536,20 +592,35 @@ void TrendWindow::followUtcOffset(int seconds)
 }
 
 // The four canvases begin and end at one x. Left: every value axis as wide
-// as the widest one needs (a zoomed plot's labels grow). Right: the room the
-// lowest plot keeps for its time labels, kept by the plots above as well.
+// as the widest one needs, its labels (a zoomed plot's grow) and its title
+// together: a title wraps into two lines on a plot too short for it in one
+// (the lowest, which gives room to the time axis, at the window's opening
+// size), and the others' labels then take the room of that second line.
+// Right: the room the lowest plot keeps for its time labels, kept by the
+// plots above as well.
 void TrendWindow::alignCanvases()
 {
-    int extent = kLeftAxisExtent;
-    for (QwtPlot *plot : m_plots) {
-        QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::yLeft);
+    std::array<int, kPlotCount> titles {};
+    int width = 0;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        // The title's part of the axis as the plot's layout sized it (the
+        // layout's length for the title is not the axis widget's height).
+        QCoreApplication::sendPostedEvents(m_plots[i], QEvent::LayoutRequest);
+        QwtScaleWidget *axis = m_plots[i]->axisWidget(QwtPlot::yLeft);
+        QwtScaleDraw *draw = m_plots[i]->axisScaleDraw(QwtPlot::yLeft);
+        titles[i] = qMax(0, axis->width() - qCeil(draw->extent(axis->font())));
         draw->setMinimumExtent(0);
-        extent = qMax(extent, qCeil(draw->extent(plot->axisWidget(QwtPlot::yLeft)->font())));
+        const int labels = qMax(kLeftAxisExtent, qCeil(draw->extent(axis->font())));
+        width = qMax(width, labels + titles[i]);
     }
-    for (QwtPlot *plot : m_plots)
-        plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
-    if (extent != m_leftExtent) {
-        m_leftExtent = extent;
+    bool changed = false;
+    for (size_t i = 0; i < m_plots.size(); ++i) {
+        const int extent = width - titles[i];
+        changed = changed || extent != m_leftExtents[i];
+        m_leftExtents[i] = extent;
+        m_plots[i]->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+    }
+    if (changed) {
         for (QwtPlot *plot : m_plots)
             plot->updateLayout();
     }
@@ -598,6 +669,9 @@ void TrendWindow::changeEvent(QEvent *event)
 // The panel closing closes the chart with it.
 bool TrendWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The plots' heights are set by now: the layout goes first.
+    if (watched == m_plotArea && event->type() == QEvent::Resize)
+        chooseLegendColumns();
     if (watched == parent() && event->type() == QEvent::Close)
         close();
     return QWidget::eventFilter(watched, event);

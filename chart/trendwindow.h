@@ -115,6 +115,8 @@ private slots:
 private:
     QWidget *buildToolbar();
     void buildPlot(int index, QWidget *host);
+    void fitLegends();
+    void chooseLegendColumns();
     void updateTimer();
     void scheduleTick();
     int liveColumns() const;
@@ -166,7 +168,8 @@ private:
     int m_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
-    int m_leftExtent = 0;
+    std::array<int, kPlotCount> m_leftExtents {};
+    std::array<int, 2> m_legendWidths {}; // in one column, in two
 };
 
 } // namespace dvs

@@ -29,6 +29,15 @@ void installTranslations(QCoreApplication *app, Language language)
         qWarning("translations: the panel's English catalogue is missing from the bundle");
     else
         qWarning("translations: the toolkit's Chinese catalogue is missing from the bundle");
+    if (english)
+        return;
+    // The limits file's texts are English at their source (dvs-ctl's and the
+    // bridge's language): the Chinese window has its own words for them.
+    auto *limits = new QTranslator(app);
+    if (limits->load(QStringLiteral(":/i18n/dvs-limits_zh_CN.qm")))
+        app->installTranslator(limits);
+    else
+        qWarning("translations: the limits file's Chinese catalogue is missing from the bundle");
 }
 
 } // namespace dvs

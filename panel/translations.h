@@ -21,7 +21,8 @@ bool chooseLanguage(const QString &option, const QLocale &system, Language *out)
 // Loads the translations the program shows its texts in. Chinese: the
 // toolkit's own simplified-Chinese catalogue from the bundle, so that its
 // standard buttons and dialogs ("确定", "取消") read in Chinese like the rest
-// of the window. English: the panel's English catalogue from the bundle (the
+// of the window, and the limits file's catalogue (its problems are written in
+// English, for dvs-ctl and the bridge). English: the panel's English catalogue from the bundle (the
 // toolkit's texts are English already). The translators live as long as the
 // application.
 void installTranslations(QCoreApplication *app, Language language = Language::Chinese);

@@ -119,8 +119,14 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     m_alarms->setChatterLimit(dvs::settings::chatterLimit(m_alarms->chatterLimit()));
 
     if (parts.journal) {
-        connect(parts.journal, &dvs::AlarmJournal::failed, this,
-            [this](const QString &reason) { tellAboutAlarms(tr("报警日志无法写入，报警照常工作：%1").arg(reason)); });
+        // Our words in the window's language, the system's reason after them.
+        connect(parts.journal, &dvs::AlarmJournal::failed, this, [this, journal = parts.journal] {
+            const dvs::AlarmJournal::Failure failure = journal->lastFailure();
+            const QString path = QDir::toNativeSeparators(failure.path);
+            tellAboutAlarms(failure.folder
+                    ? tr("无法创建报警日志的文件夹 %1，报警照常工作。原因：%2").arg(path, failure.reason)
+                    : tr("报警日志 %1 无法写入，报警照常工作。原因：%2").arg(path, failure.reason));
+        });
         connect(parts.journal, &dvs::AlarmJournal::full, this, [this](const QString &path, qint64 maxBytes) {
             tellAboutAlarms(tr("报警日志 %1 已达每日上限（%2 MB），今天余下的报警事件不再写入日志，报警照常工作。")
                                 .arg(QDir::toNativeSeparators(path))

@@ -231,16 +231,20 @@
         <translation>Alarms</translation>
     </message>
     <message>
-        <source>报警日志无法写入，报警照常工作：%1</source>
-        <translation>The alarm journal cannot be written; the alarms work on: %1</translation>
-    </message>
-    <message>
         <source>报警限值文件有误，未采用，沿用原有限值：%1</source>
         <translation>The alarm limits file was refused; the limits stay as they were: %1</translation>
     </message>
     <message>
         <source>报警日志 %1 已达每日上限（%2 MB），今天余下的报警事件不再写入日志，报警照常工作。</source>
         <translation>The alarm journal %1 has reached its daily limit (%2 MB): the rest of today&apos;s alarm events are not journalled. Alarms work as usual.</translation>
+    </message>
+    <message>
+        <source>无法创建报警日志的文件夹 %1，报警照常工作。原因：%2</source>
+        <translation>The alarm journal&apos;s folder %1 cannot be created; the alarms work on. Reason: %2</translation>
+    </message>
+    <message>
+        <source>报警日志 %1 无法写入，报警照常工作。原因：%2</source>
+        <translation>The alarm journal %1 cannot be written; the alarms work on. Reason: %2</translation>
     </message>
     <message>
         <source>预设</source>

@@ -84,6 +84,8 @@ private slots:
     void knownSeriesDrawsWhereItShould();
     void spanPauseAndZoom();
     void legendShowsAndHidesACurve();
+    void everyLegendEntryInSight_data();
+    void everyLegendEntryInSight();
     void savesThePicture();
     void failedPictureLeavesNothingAndSaysWhy_data();
     void failedPictureLeavesNothingAndSaysWhy();
@@ -202,6 +204,53 @@ void TestTrendWindow::legendShowsAndHidesACurve()
     // Every reading has its curve, each in one plot.
     for (int i = 0; i < dvs::kStatusFieldCount; ++i)
         QVERIFY(window.curve(StatusField(i)) && window.curve(StatusField(i))->plot());
+}
+
+void TestTrendWindow::everyLegendEntryInSight_data()
+{
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("opening size") << false;
+    QTest::newRow("smallest size") << true;
+}
+
+// Each legend shows all its entries whole, with no scroll bar to hide one
+// (an alarm on the sixth temperature went unseen): at the size the window
+// opens at and at its smallest, which still fits a screen of 800 x 600.
+void TestTrendWindow::everyLegendEntryInSight()
+{
+    QFETCH(bool, smallest);
+    dvs::TrendHistory history;
+    dvs::TrendWindow window(&history);
+    window.showAndRaise();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize size = smallest ? window.minimumSizeHint() : window.size();
+    // Room for a window frame and a panel of the desktop on 800 x 600.
+    QVERIFY2(!smallest || QSize(800, 600 - 40).expandedTo(size) == QSize(800, 560),
+        qPrintable(QStringLiteral("the smallest window is %1 x %2").arg(size.width()).arg(size.height())));
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size);
+    const QList<QwtLegend *> legends = window.findChildren<QwtLegend *>();
+    QCOMPARE(legends.size(), dvs::TrendWindow::kPlotCount);
+    int entries = 0;
+    for (QwtLegend *legend : legends) {
+        QWidget *viewport = legend->contentsWidget()->parentWidget();
+        for (QwtLegendLabel *label : legend->findChildren<QwtLegendLabel *>()) {
+            ++entries;
+            const QRect shown(label->mapTo(viewport, QPoint(0, 0)), label->size());
+            QVERIFY2(viewport->rect().contains(shown) && label->isVisibleTo(&window),
+                qPrintable(QStringLiteral("%1: %2 at %3,%4 %5 x %6 out of %7 x %8")
+                               .arg(legend->objectName(), label->data().title().text())
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(viewport->width())
+                               .arg(viewport->height())));
+            // The whole caption, not cut short.
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->data().title().text()));
+        }
+    }
+    QCOMPARE(entries, dvs::kStatusFieldCount);
 }
 
 void TestTrendWindow::savesThePicture()
@@ -375,8 +424,12 @@ void TestTrendWindow::canvasesShareTheirEdges()
         auto *zoomer = window.plot(2)->canvas()->findChild<QwtPlotZoomer *>();
         zoomer->zoom(QRectF(double(end - zoomMs), -1, double(zoomMs), 2));
     }
-    for (int width : {1000, 640, 1500}) {
-        window.resize(width, 760);
+    // At the smallest height the lowest plot, which gives room to the time
+    // axis, is too short for its value axis's title in one line.
+    const int lowest = window.minimumSizeHint().height();
+    for (const QSize size : {QSize(1000, 760), QSize(640, 760), QSize(1500, 760), QSize(1000, lowest)}) {
+        const int width = size.width();
+        window.resize(size);
         QApplication::processEvents();
         window.redraw();
         QApplication::processEvents();
@@ -394,19 +447,21 @@ void TestTrendWindow::canvasesShareTheirEdges()
         for (int p = 1; p < dvs::TrendWindow::kPlotCount; ++p) {
             for (double t : {time.lowerBound(), time.upperBound(), (time.lowerBound() + time.upperBound()) / 2})
                 QVERIFY2(qAbs(xOf(p, t) - xOf(0, t)) < 0.5,
-                    qPrintable(QStringLiteral("width %1: plot %2 at %3, plot 0 at %4")
+                    qPrintable(QStringLiteral("%1 x %5: plot %2 at %3, plot 0 at %4")
                                    .arg(width)
                                    .arg(p)
                                    .arg(xOf(p, t))
-                                   .arg(xOf(0, t))));
+                                   .arg(xOf(0, t))
+                                   .arg(size.height())));
             QVERIFY2(edges(p) == edges(0),
-                qPrintable(QStringLiteral("width %1: plot %2 spans %3..%4, plot 0 %5..%6")
+                qPrintable(QStringLiteral("%1 x %7: plot %2 spans %3..%4, plot 0 %5..%6")
                                .arg(width)
                                .arg(p)
                                .arg(edges(p).first)
                                .arg(edges(p).second)
                                .arg(edges(0).first)
-                               .arg(edges(0).second)));
+                               .arg(edges(0).second)
+                               .arg(size.height())));
         }
     }
 }

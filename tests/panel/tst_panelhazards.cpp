@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "alarms/alarmjournal.h"
 #include "device/protocol.h"
 #include "panel/panelsettings.h"
 #include "panel/translations.h"
@@ -95,6 +97,10 @@ private slots:
     void openFailureSaysWhy();
     void settingsRememberPortAndPlace();
     void unwritableSettingsChangeNothing();
+    void journalFailureToldInTheWindowsLanguage_data();
+    void journalFailureToldInTheWindowsLanguage();
+    void refusedLimitsToldInTheWindowsLanguage_data();
+    void refusedLimitsToldInTheWindowsLanguage();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -556,6 +562,87 @@ void TestPanelHazards::unwritableSettingsChangeNothing()
     qInstallMessageHandler(previous);
     const QStringList aboutSettings = capturedWarnings.filter(QStringLiteral("settings"));
     QVERIFY2(aboutSettings.size() == 1, qPrintable(capturedWarnings.join('\n')));
+}
+
+void TestPanelHazards::journalFailureToldInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder cannot be made, else the file cannot be written
+    QTest::addColumn<QString>("lead");
+    QTest::newRow("folder") << true << QStringLiteral("无法创建报警日志的文件夹 ");
+    QTest::newRow("file") << false << QStringLiteral("报警日志 ");
+}
+
+// The alarm journal cannot write: the operator reads our words in the
+// window's language and the system's reason after them, nothing of ours in
+// English (the log's text stays English).
+void TestPanelHazards::journalFailureToldInTheWindowsLanguage()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, lead);
+    // The session's journal goes where the user's data goes.
+    QTemporaryDir dir;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    const QString journalFolder = dvs::AlarmJournal::defaultFolder();
+    QVERIFY(journalFolder.startsWith(dir.path()));
+    QString reason;
+    if (folder) {
+        // A file where a folder above the journal's should be.
+        QFile blocker(QFileInfo(journalFolder).path());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        reason = qt_error_string(ENOTDIR);
+    } else {
+        // A folder in the place of the day's file.
+        QVERIFY(QDir().mkpath(dvs::AlarmJournal(journalFolder).pathFor(QDate::currentDate())));
+        reason = qt_error_string(EISDIR);
+    }
+    PanelFixture f;
+    dvs::AlarmJournal *journal = f.session.journal();
+    dvs::AlarmTransition t;
+    t.alarm = 0;
+    t.time = QDateTime::currentDateTime();
+    journal->record(t);
+    journal->flush();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = f.window->findChild<QMessageBox *>(QStringLiteral("alarmNotice"))));
+    const QString text = box->text();
+    QVERIFY2(text.startsWith(lead) && text.endsWith(QStringLiteral("原因：") + reason), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("cannot")), qPrintable(text));
+}
+
+void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("detail"); // after the file's path
+    QTest::newRow("limits in the wrong order")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"lo": 70, "hi": 60}}})")
+        << QStringLiteral("readings.laser_temperature_C.lo：lo（70）高于 hi（60）");
+    QTest::newRow("a string for a number")
+        << QByteArray(R"({"version": 1, "readings": {"laser_temperature_C": {"hi": "60"}}})")
+        << QStringLiteral("readings.laser_temperature_C.hi：应为数字，而不是字符串“60”");
+    QTest::newRow("no version") << QByteArray(R"({"readings": {}})")
+                                << QStringLiteral("version：缺失（本程序写入版本 1）");
+}
+
+// A limits file refused at the start: the window says why in its language
+// (dvs-ctl and the bridge say the same in English), naming the field.
+void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, detail);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.json"));
+    QFile limits(path);
+    QVERIFY(limits.open(QIODevice::WriteOnly) && limits.write(file) == file.size());
+    limits.close();
+    dvs::Session session;
+    QVERIFY(!session.loadLimits(path));
+    Widget window(session.panelParts());
+    window.show();
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = window.findChild<QMessageBox *>(QStringLiteral("alarmNotice"))));
+    QCOMPARE(box->text(), QStringLiteral("报警限值文件有误，未采用，沿用原有限值：%1: %2").arg(path, detail));
 }
 
 QTEST_MAIN(TestPanelHazards)

@@ -53,6 +53,7 @@ const char *const bundleFiles[] = {
     ":/image/Font Awesome Cheatsheet.png",
     ":/image/qt_zh_CN.qm",
     ":/i18n/dvs-panel_en.qm",
+    ":/i18n/dvs-limits_zh_CN.qm",
 };
 
 } // namespace
