@@ -342,7 +342,9 @@ QString describeStep(const PresetStep &step)
 
 bool isValidPresetName(const QString &name, QString *error)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]*$"));
+    // Anchored whole: "$" alone would also match before a final line feed.
+    static const QRegularExpression allowed(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9_.-]*")));
     if (name.isEmpty()) {
         *error = QStringLiteral("a preset needs a name");
         return false;

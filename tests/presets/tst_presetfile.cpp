@@ -173,6 +173,7 @@ void TestPresetFile::names_data()
     QTest::newRow("two dots inside") << "a..b" << false;
     QTest::newRow("hidden") << ".p" << false;
     QTest::newRow("a space") << "a b" << false;
+    QTest::newRow("a line feed at the end") << "a\n" << false;
     QTest::newRow("65 characters") << QString(65, QLatin1Char('a')) << false;
     QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << true;
 }
