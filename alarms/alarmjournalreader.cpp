@@ -112,9 +112,14 @@ void readDay(const QString &path, qint64 toMs, AlarmSpans *spans, JournalReading
     while (!file.atEnd()) {
         QByteArray record = file.readLine();
         const int first = ++line;
-        // A quoted field with a line break goes on to the next line.
-        while (record.count('"') % 2 != 0 && !file.atEnd()) {
-            record += file.readLine();
+        // A quoted field with a line break goes on to the next line; the
+        // quotes counted line by line, so that a stray one early in a large
+        // file costs one pass, not one per line.
+        bool open = record.count('"') % 2 != 0;
+        while (open && !file.atEnd()) {
+            const QByteArray more = file.readLine();
+            open = (more.count('"') % 2 != 0) != open;
+            record += more;
             ++line;
         }
         if (record.endsWith('\n'))
