@@ -12,10 +12,14 @@
 #include "console/logtext.h"
 #include "console/wakeuppacer.h"
 #include "device/isotime.h"
+#include "presets/presetdirectory.h"
+#include "presets/presetrunner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -38,6 +42,9 @@ constexpr int kRefusalLogEveryMs = 10000;
 // Below Mosquitto's default receive maximum (20): a readings message finds
 // the connection free however many transitions wait.
 constexpr int kAlarmsInFlight = 64;
+// A ramp reads back a value every tenth of a second; its requester is told
+// at most four times a second, and of every step's start and end.
+constexpr int kPresetProgressEveryMs = 250;
 
 const QString kOnline = QStringLiteral("online"), kOffline = QStringLiteral("offline"),
               kModuleLost = QStringLiteral("module-lost");
@@ -132,6 +139,19 @@ Bridge::Bridge(const BridgeOptions &options, const Credentials &credentials, con
 
     m_windowTimer.setSingleShot(true);
     connect(&m_windowTimer, &QTimer::timeout, this, &Bridge::flushReadings);
+
+    // The runner takes its turns in the module client's queue beside the
+    // polls and the remote queries; the alarms it watches are the bridge's.
+    m_presets = new PresetRunner(m_module->client(), m_alarms, this);
+    m_presets->setDefaultRate(options.rampRate);
+    connect(m_presets, &PresetRunner::stepStarted, this, [this](int step, const PresetStep &presetStep) {
+        m_stepAction = describeStep(presetStep);
+        if (m_applying)
+            publishReply(m_applying->message, presetProgressPayload(m_applying->what, m_stepAction, step, m_stepCount));
+        m_progressClock.start();
+    });
+    connect(m_presets, &PresetRunner::progress, this, &Bridge::onPresetProgress);
+    connect(m_presets, &PresetRunner::finished, this, &Bridge::onPresetFinished);
 }
 
 void Bridge::gatherWrites(WakeupPacer *pacer)
@@ -171,6 +191,10 @@ void Bridge::stop(const QString &reason)
         return;
     qInfo().noquote() << QStringLiteral("stopping: %1").arg(reason);
     m_stopping = true;
+    // The devices stay where the last write left them; its requester hears
+    // how far it came if the answer leaves before the connection closes.
+    if (m_presets->isRunning())
+        m_presets->stop();
     flushReadings();
     if (!m_client->isConnected()) {
         m_queue->dropWaiting();
@@ -207,7 +231,7 @@ void Bridge::onConnected()
     publishStatus();
     publishRetained(QStringLiteral("meta"),
         metaPayload(QCoreApplication::applicationVersion(), m_options.rateMs,
-            m_options.listen ? 0 : m_options.intervalMs, m_options.commands));
+            m_options.listen ? 0 : m_options.intervalMs, m_options.commands, presetNames()));
     if (m_haveSetPoints)
         publishRetained(QStringLiteral("setpoints"), setPointsPayload(m_setPoints));
     publishActiveAlarms();
@@ -453,6 +477,22 @@ void Bridge::onMessage(const MqttMessage &message)
             message, user, what, QStringLiteral("refused"), QStringLiteral("remote commands are off on this bridge"));
         return;
     }
+    if (request.kind == CommandRequest::Apply) {
+        applyPreset(message, user, request);
+        return;
+    }
+    if (request.kind == CommandRequest::Stop) {
+        stopPreset(message, user, what);
+        return;
+    }
+    // Refused rather than queued: a set-point written after the preset
+    // would undo part of it without its requester knowing.
+    if (request.isModuleCommand() && m_applying) {
+        record(message, user, what, QStringLiteral("refused"),
+            QStringLiteral("the preset is being applied (%1, from %2); cmd/stop stops it")
+                .arg(m_applying->what, m_applying->user));
+        return;
+    }
     // Whoever asked has given up by then: the message's own expiry, or the
     // bridge's bound when sooner (or the message has none).
     qint64 waitMs = m_options.commandWaitMs;
@@ -483,8 +523,117 @@ void Bridge::onMessage(const MqttMessage &message)
     case CommandRequest::Acknowledge:
     case CommandRequest::Shelve:
     case CommandRequest::Reset:
-        break; // taken above, without the module
+    case CommandRequest::Apply:
+    case CommandRequest::Stop:
+        break; // taken above
     }
+}
+
+void Bridge::applyPreset(const MqttMessage &message, const QString &user, const CommandRequest &request)
+{
+    const QString what = request.describe();
+    if (m_applying) {
+        record(message, user, what, QStringLiteral("refused"),
+            QStringLiteral("a preset is being applied (%1, from %2); one at a time")
+                .arg(m_applying->what, m_applying->user));
+        return;
+    }
+    // The path is made here from the folder and the name: the folder's
+    // lookup would read a name ending in ".json" as a path of its own.
+    const QString path = QDir(m_options.presetsFolder).filePath(request.preset + QStringLiteral(".json"));
+    if (!QFileInfo::exists(path)) {
+        record(message, user, what, QStringLiteral("refused"),
+            QStringLiteral("no preset \"%1\" in %2").arg(request.preset, m_options.presetsFolder));
+        return;
+    }
+    Preset preset;
+    QString error;
+    if (!PresetDirectory({m_options.presetsFolder}).load(path, &preset, &error)) {
+        record(message, user, what, QStringLiteral("refused"), error);
+        return;
+    }
+    // As the folder's listing judges a copied file that kept its old name.
+    if (preset.name != request.preset) {
+        record(message, user, what, QStringLiteral("refused"),
+            QStringLiteral("%1: name: \"%2\" in a file named for \"%3\"").arg(path, preset.name, request.preset));
+        return;
+    }
+    m_applying = Pending {message, user, what};
+    m_stepCount = preset.steps.size();
+    if (!m_presets->apply(preset)) {
+        m_applying.reset();
+        record(message, user, what, QStringLiteral("refused"), QStringLiteral("the preset has no steps"));
+        return;
+    }
+    qInfo().noquote() << escapeControls(
+        QStringLiteral("command from %1: %2: started (%3 steps)").arg(user, what).arg(m_stepCount));
+}
+
+// Answered once the run has ended, with where the devices were left.
+void Bridge::stopPreset(const MqttMessage &message, const QString &user, const QString &what)
+{
+    if (!m_applying) {
+        record(message, user, what, QStringLiteral("refused"), QStringLiteral("no preset is being applied"));
+        return;
+    }
+    m_stops.append(Pending {message, user, what});
+    m_presets->stop();
+}
+
+void Bridge::onPresetProgress(const PresetProgress &progress)
+{
+    if (!m_applying)
+        return;
+    const bool stepEnds = progress.kind == PresetStep::Kind::Pump ||
+        (progress.kind == PresetStep::Kind::SetPoint && progress.readBack == progress.target);
+    if (!stepEnds && m_progressClock.isValid() && m_progressClock.elapsed() < kPresetProgressEveryMs)
+        return;
+    m_progressClock.start();
+    publishReply(m_applying->message,
+        presetProgressPayload(m_applying->what, m_stepAction, progress.step, progress.stepCount, &progress));
+}
+
+void Bridge::onPresetFinished(const PresetReport &report)
+{
+    const bool stopped = report.outcome == PresetReport::Outcome::Stopped;
+    QStringList stoppers;
+    for (const Pending &s : qAsConst(m_stops))
+        stoppers << s.user;
+    const QString result = report.done() ? QStringLiteral("applied")
+        : stopped                        ? QStringLiteral("stopped")
+                                         : QStringLiteral("failed");
+    QString reason = report.done() ? QString() : report.reason;
+    if (stopped && !stoppers.isEmpty())
+        reason += QStringLiteral(" (cmd/stop from %1)").arg(stoppers.join(QStringLiteral(", ")));
+    else if (stopped && m_stopping)
+        reason = QStringLiteral("stopped: the bridge is stopping");
+    if (m_applying) {
+        record(m_applying->message, m_applying->user, m_applying->what, result, reason);
+        publishReply(m_applying->message, presetReportPayload(result, m_applying->what, reason, report));
+    }
+    for (const Pending &s : qAsConst(m_stops)) {
+        if (!stopped) {
+            // The run ended on its own before the stop took hold.
+            record(s.message, s.user, s.what, QStringLiteral("refused"),
+                QStringLiteral("the preset had ended: %1").arg(reason.isEmpty() ? result : reason));
+            continue;
+        }
+        record(s.message, s.user, s.what, QStringLiteral("applied"),
+            m_applying ? QStringLiteral("%1 stopped").arg(m_applying->what) : QString());
+        publishReply(s.message, presetReportPayload(QStringLiteral("applied"), s.what, reason, report));
+    }
+    m_applying.reset();
+    m_stops.clear();
+}
+
+QStringList Bridge::presetNames() const
+{
+    QStringList names;
+    for (const PresetDirectory::Entry &e : PresetDirectory({m_options.presetsFolder}).list()) {
+        if (e.error.isEmpty())
+            names << e.name;
+    }
+    return names;
 }
 
 // The engine announces each change (with the requester as `by`), which the
@@ -542,13 +691,18 @@ void Bridge::record(
 void Bridge::reply(const MqttMessage &request, const QString &result, const QString &command, const QString &reason,
     const CommandResult *details)
 {
+    publishReply(request, replyPayload(result, command, reason, details));
+}
+
+void Bridge::publishReply(const MqttMessage &request, const QByteArray &payload)
+{
     const QString replies = m_options.topicBase() + QStringLiteral("reply/");
     if (!request.responseTopic.startsWith(replies) || request.responseTopic.contains(QLatin1Char('+')) ||
         request.responseTopic.contains(QLatin1Char('#')))
         return;
     PublishOptions o;
     o.correlationData = request.correlationData;
-    m_client->publish(request.responseTopic, replyPayload(result, command, reason, details), o);
+    m_client->publish(request.responseTopic, payload, o);
 }
 
 } // namespace dvs

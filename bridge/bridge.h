@@ -4,7 +4,8 @@
 // status, meta, set-points and active alarms on every connection, the
 // readings (a window of frames per message, or every frame) and every alarm
 // transition, answers remote commands on the requester's response topic and
-// journals them.
+// journals them. A preset (cmd/apply) runs one at a time; while it runs, the
+// commands that would move the same set-points and pumps are refused.
 #pragma once
 
 #include "alarms/alarmlimits.h"
@@ -13,9 +14,13 @@
 #include "bridge/options.h"
 #include "bridge/readingswindow.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTimer>
+
+#include <optional>
 
 namespace dvs {
 
@@ -27,6 +32,9 @@ class ModuleLink;
 class OutgoingQueue;
 class WakeupPacer;
 struct CommandRequest;
+class PresetRunner;
+struct PresetProgress;
+struct PresetReport;
 
 class Bridge : public QObject
 {
@@ -69,6 +77,13 @@ private:
         const struct CommandResult *details = nullptr);
     void record(const MqttMessage &request, const QString &user, const QString &what, const QString &result,
         const QString &reason);
+    void applyPreset(const MqttMessage &message, const QString &user, const CommandRequest &request);
+    void stopPreset(const MqttMessage &message, const QString &user, const QString &what);
+    void onPresetProgress(const PresetProgress &progress);
+    void onPresetFinished(const PresetReport &report);
+    void publishReply(const MqttMessage &request, const QByteArray &payload);
+    // The presets of the folder that read, by name, for meta.
+    QStringList presetNames() const;
     void publishDropped();
     void onOverflow(OutgoingQueue *queue);
     void onRefused(const QString &topic, int reasonCode);
@@ -105,6 +120,19 @@ private:
     int m_offlineMessageId = -1;
     bool m_stopping = false;
     BridgeMetrics *m_metrics = nullptr;
+
+    // A remote request kept until its answer: the preset's cmd/apply, the cmd/stops that wait for its end.
+    struct Pending {
+        MqttMessage message;
+        QString user;
+        QString what;
+    };
+    PresetRunner *m_presets = nullptr;
+    std::optional<Pending> m_applying;
+    int m_stepCount = 0;
+    QList<Pending> m_stops;
+    QString m_stepAction; // the step under way, in words
+    QElapsedTimer m_progressClock;
 };
 
 } // namespace dvs

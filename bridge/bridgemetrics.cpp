@@ -45,7 +45,7 @@ int kindOf(int field)
     return -1;
 }
 
-const char *const kCommandResults[] = {"applied", "refused", "failed"};
+const char *const kCommandResults[] = {"applied", "refused", "failed", "expired", "stopped"};
 const AlarmLevel kReadingLevels[] = {AlarmLevel::Lo, AlarmLevel::Hi, AlarmLevel::LoLo, AlarmLevel::HiHi};
 const AlarmState kStates[] = {AlarmState::Normal, AlarmState::ActiveUnacknowledged, AlarmState::ActiveAcknowledged,
     AlarmState::ReturnedUnacknowledged, AlarmState::LatchedUnacknowledged, AlarmState::LatchedAcknowledged,

@@ -73,7 +73,7 @@ private:
 
     qint64 m_statusFrames = 0, m_parameterFrames = 0;
     qint64 m_published = 0, m_refused = 0, m_dropped = 0, m_connections = 0;
-    std::array<qint64, 3> m_commands {}; // applied, refused, failed
+    std::array<qint64, 5> m_commands {}; // applied, refused, failed, expired, stopped
 };
 
 } // namespace dvs

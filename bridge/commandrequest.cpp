@@ -4,6 +4,7 @@
 #include "alarms/alarmtypes.h"
 #include "console/jsonkeys.h"
 #include "device/devicenames.h"
+#include "presets/preset.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,10 @@ QString CommandRequest::describe() const
         return QStringLiteral("%1 %2").arg(
             kind == Acknowledge ? QStringLiteral("ack") : QStringLiteral("reset"), which);
     }
+    case Apply:
+        return QStringLiteral("apply %1").arg(preset);
+    case Stop:
+        return QStringLiteral("stop");
     case Query:
         break;
     }
@@ -73,6 +78,24 @@ bool readAlarm(const QJsonObject &o, int *alarm, QString *reason)
     }
     *reason = QStringLiteral("\"alarm\" must be a reading's key, no_data or all");
     return false;
+}
+
+// The preset file's rule for a name, and no control character: the rule's
+// pattern ends in "$", which also matches before a final line feed.
+bool isPresetName(const QString &name, QString *reason)
+{
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control) {
+            *reason = QStringLiteral("\"preset\" must be a preset's name: no control characters");
+            return false;
+        }
+    }
+    QString why;
+    if (!isValidPresetName(name, &why)) {
+        *reason = QStringLiteral("\"preset\": %1").arg(why);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -127,6 +150,24 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
         out->milliamps = quint16(v);
         return true;
     }
+    if (name == QLatin1String("apply")) {
+        out->kind = CommandRequest::Apply;
+        if (!onlyKeys(o, {QStringLiteral("preset")}, reason))
+            return false;
+        const QJsonValue preset = o.value(QLatin1String("preset"));
+        if (!preset.isString()) {
+            *reason = QStringLiteral("\"preset\" must be a preset's name");
+            return false;
+        }
+        if (!isPresetName(preset.toString(), reason))
+            return false;
+        out->preset = preset.toString();
+        return true;
+    }
+    if (name == QLatin1String("stop")) {
+        out->kind = CommandRequest::Stop;
+        return onlyKeys(o, {}, reason);
+    }
     if (name == QLatin1String("ack") || name == QLatin1String("reset")) {
         out->kind = name == QLatin1String("ack") ? CommandRequest::Acknowledge : CommandRequest::Reset;
         return onlyKeys(o, {QStringLiteral("alarm")}, reason) && readAlarm(o, &out->alarm, reason);
@@ -146,7 +187,7 @@ bool parseCommandRequest(const QString &name, const QByteArray &payload, Command
         out->shelveSeconds = qint64(v);
         return true;
     }
-    *reason = QStringLiteral("unknown command \"%1\" (set, pump, query, ack, shelve or reset)").arg(name);
+    *reason = QStringLiteral("unknown command \"%1\" (set, pump, query, apply, stop, ack, shelve or reset)").arg(name);
     return false;
 }
 

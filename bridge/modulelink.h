@@ -29,6 +29,8 @@ public:
 
     void start();
     bool isAnswering() const { return m_client->isAnswering(); }
+    // For the preset runner, which takes its turns in the same queue.
+    ModuleClient *client() const { return m_client; }
     QString port() const { return m_port; }
 
     void setCurrent(Device device, quint16 milliamps, Done done, QDeadlineTimer deadline = QDeadlineTimer::Forever);

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -31,8 +32,9 @@ const char kDescription[] = "Publishes a DVS module's readings to an MQTT 5 brok
                             "with mqtts:// the broker's certificate is verified against --ca (else\n"
                             "the system's authorities).\n"
                             "The credentials file holds \"user:password\" on its first line and must not\n"
-                            "be readable by others. Remote commands (cmd/set, cmd/pump) are refused\n"
-                            "unless --commands is given; values beyond a device's maximum are refused.\n"
+                            "be readable by others. Remote commands (cmd/set, cmd/pump, cmd/apply,\n"
+                            "cmd/stop) are refused unless --commands is given; values beyond a device's\n"
+                            "maximum are refused. cmd/apply names a preset of the --presets folder.\n"
                             "\n"
                             "While the broker is away the bridge keeps reading the module and keeps up\n"
                             "to --queue readings messages and as many alarm transitions, sent in order\n"
@@ -96,6 +98,14 @@ struct Parser {
         QStringLiteral("Folder of the journal of the alarms and the remote commands, a CSV file a day "
                        "(default ~/.local/share/dvs/journal)."),
         QStringLiteral("DIR")};
+    const QCommandLineOption presets {QStringLiteral("presets"),
+        QStringLiteral("Folder of the presets that cmd/apply names (default %1).")
+            .arg(QLatin1String(kDefaultPresetsFolder)),
+        QStringLiteral("DIR")};
+    const QCommandLineOption rampRate {QStringLiteral("ramp-rate"),
+        QStringLiteral("mA/s at which a preset's set-point that names no rate is ramped (default 0: written at "
+                       "once)."),
+        QStringLiteral("R")};
     const QCommandLineOption rate {QStringLiteral("rate"),
         QStringLiteral("Seconds between readings messages, each with the latest values and every "
                        "reading's minimum and maximum since the last; \"full\": a message per "
@@ -105,8 +115,8 @@ struct Parser {
         QStringLiteral("interval"), QStringLiteral("Seconds between status queries (default 1)."), QStringLiteral("S")};
     const QCommandLineOption listen {QStringLiteral("listen"),
         QStringLiteral("Query nothing but the set-points; take every status frame the module sends.")};
-    const QCommandLineOption commands {
-        QStringLiteral("commands"), QStringLiteral("Carry out remote commands (cmd/set, cmd/pump).")};
+    const QCommandLineOption commands {QStringLiteral("commands"),
+        QStringLiteral("Carry out remote commands (cmd/set, cmd/pump, cmd/apply, cmd/stop).")};
     const QCommandLineOption alarmCommands {QStringLiteral("alarm-commands"),
         QStringLiteral("Take remote actions on the alarms (cmd/ack, cmd/shelve, cmd/reset).")};
     const QCommandLineOption insecure {
@@ -137,8 +147,8 @@ struct Parser {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, port, broker, site, module, config, credentials, ca, cert, key, limits,
-            journal, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit, timeout, retries,
-            metrics, commandWait});
+            journal, presets, rampRate, rate, interval, listen, commands, alarmCommands, insecure, queue, chatterLimit,
+            timeout, retries, metrics, commandWait});
     }
 
     // The keys the configuration file may hold.
@@ -146,8 +156,8 @@ struct Parser {
     {
         QStringList keys;
         for (const QCommandLineOption *o : {&port, &broker, &site, &module, &credentials, &ca, &cert, &key, &limits,
-                 &journal, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue, &chatterLimit,
-                 &timeout, &retries, &metrics, &commandWait})
+                 &journal, &presets, &rampRate, &rate, &interval, &listen, &commands, &alarmCommands, &insecure, &queue,
+                 &chatterLimit, &timeout, &retries, &metrics, &commandWait})
             keys << o->names().constLast();
         return keys;
     }
@@ -204,7 +214,7 @@ int checkTlsFiles(const BridgeOptions &o)
     return -1;
 }
 
-// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait.
+// The numbers: rate, interval, timeout, queue, chatter limit, retries, command-wait, ramp rate.
 int readNumbers(const std::function<QString(const QCommandLineOption &)> &value, const Parser &p, BridgeOptions *out)
 {
     const QString rateText = value(p.rate);
@@ -227,6 +237,13 @@ int readNumbers(const std::function<QString(const QCommandLineOption &)> &value,
         return usage(QStringLiteral("--chatter-limit takes a whole number from 0 to 10000"));
     if (!value(p.retries).isEmpty() && !parseWholeNumber(value(p.retries), 0, 100, &out->retries))
         return usage(QStringLiteral("--retries takes a whole number from 0 to 100"));
+    if (const QString text = value(p.rampRate); !text.isEmpty()) {
+        bool ok = false;
+        const double r = text.toDouble(&ok);
+        if (!ok || !std::isfinite(r) || r < 0 || r > kMaxRampRate)
+            return usage(QStringLiteral("--ramp-rate takes mA/s from 0 to %1").arg(kMaxRampRate));
+        out->rampRate = r;
+    }
     return -1;
 }
 
@@ -320,6 +337,8 @@ int parseBridgeCommandLine(const QStringList &arguments, BridgeOptions *out)
     out->keyFile = value(p.key);
     out->limitsFile = value(p.limits);
     out->journalFolder = value(p.journal);
+    if (!value(p.presets).isEmpty())
+        out->presetsFolder = value(p.presets);
     for (const auto &[o, name] :
         {std::pair {&p.port, "--port"}, {&p.broker, "--broker"}, {&p.site, "--site"}, {&p.module, "--module"}}) {
         if (value(*o).isEmpty())

@@ -14,6 +14,9 @@ struct BrokerAddress {
     bool tls = false;
 };
 
+// The bridge's presets: a service has no home of its own.
+constexpr char kDefaultPresetsFolder[] = "/etc/dvs/presets";
+
 struct BridgeOptions {
     QString port; // the module's serial port
     BrokerAddress broker;
@@ -26,7 +29,9 @@ struct BridgeOptions {
     QString keyFile;
     QString limitsFile;    // empty: the limits file shared with the panel and dvs-ctl
     QString journalFolder; // empty: the alarm journal's usual folder
-    int rateMs = 1000;     // 0: every frame
+    QString presetsFolder = QLatin1String(kDefaultPresetsFolder); // where cmd/apply finds a preset by its name
+    double rampRate = 0; // mA/s of a preset's set-point that names no rate; 0: written at once
+    int rateMs = 1000;   // 0: every frame
     int intervalMs = 1000;
     bool listen = false;
     bool commands = false;
@@ -48,6 +53,8 @@ constexpr char kDefaultConfigFile[] = "/etc/dvs/bridge.conf";
 // The most messages --queue may keep (readings and as many alarm
 // transitions): what waits is held in memory, about 150 MB at this bound.
 constexpr int kMaxQueue = 100000;
+// The fastest --ramp-rate, in mA/s: beyond it a ramp is a jump.
+constexpr double kMaxRampRate = 10000;
 
 // "mqtt://host[:port]" (1883) or "mqtts://host[:port]" (8883); false with a reason.
 bool parseBrokerUrl(const QString &url, BrokerAddress *out, QString *error);

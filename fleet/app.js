@@ -14,6 +14,9 @@
   var user = '';
   var canCommand = false;
   var pending = new Map(); // correlation id -> {module, what, timer}
+  var run = null; // the preset being applied to one module after the other (M.PresetRun)
+  var runRequest = null; // {id, timer} of the cmd/apply under way
+  var runs = 0; // runs begun in this page, for its tests to tell one from the next
   var replyTag = 'page-' + Math.random().toString(16).slice(2, 10);
   var dirty = true;
   var selectedSite = params.get('site') || '';
@@ -148,9 +151,91 @@
     });
   }
 
+  // A preset is asked of the run's next module once the one before has
+  // applied it; the first that does not ends the run.
+  function applyPreset(modules, name) {
+    if (!client) return;
+    var box = modules[0] || { name: '' };
+    if (run && run.state === 'running') return view.showResult(box, view.t('applyPreset'), view.t('runBusy'), true);
+    if (!modules.length) return view.showResult(box, view.t('applyPreset'), view.t('noneSelected'), true);
+    if (!M.isPresetName(name)) return view.showResult(box, view.t('applyPreset'), view.t('presetError'), true);
+    var names = modules.map(function (m) {
+      return m.name;
+    }).join(', ');
+    if (!root.confirm(view.t('confirmApply', { preset: name, modules: names }))) return;
+    run = new M.PresetRun(modules, name);
+    runs++;
+    advanceRun();
+  }
+
+  function advanceRun() {
+    var m = run.next();
+    dirty = true;
+    if (!m) {
+      runRequest = null;
+      return;
+    }
+    var built = M.buildCommand(m, 'apply', { preset: run.name });
+    var id = correlationId();
+    runRequest = { id: id, module: m };
+    // The bridge answers at once with the first step (or a refusal); after
+    // that a step may wait for long, and the module's status tells whether
+    // its bridge is still there.
+    runRequest.timer = root.setTimeout(function () {
+      failRun(view.t('noAnswer'));
+    }, 15000);
+    client.publish(built.topic, JSON.stringify(built.payload), {
+      qos: 1,
+      properties: {
+        responseTopic: 'dvs/' + m.site + '/' + m.name + '/reply/' + replyTag,
+        correlationData: new TextEncoder().encode(id),
+        userProperties: { user: user },
+        messageExpiryInterval: 10,
+      },
+    }, function (err) {
+      if (err) failRun(err.code === 135 ? view.t('notAllowed') : err.message);
+    });
+  }
+
+  function failRun(reason) {
+    if (!runRequest) return;
+    root.clearTimeout(runRequest.timer);
+    var m = runRequest.module;
+    run.fail(reason);
+    view.showResult(m, 'apply ' + run.name, reason, true);
+    advanceRun();
+  }
+
+  function onRunReply(answer) {
+    root.clearTimeout(runRequest.timer);
+    var m = runRequest.module;
+    if (!run.answer(answer)) {
+      dirty = true;
+      return;
+    }
+    var result = typeof answer.result === 'string' ? answer.result : 'failed';
+    view.showResult(m, 'apply ' + run.name, view.t('result_' + result) + (answer.reason ? ': ' + answer.reason : ''),
+      result !== 'applied');
+    advanceRun();
+  }
+
+  function stopRun() {
+    if (!run) return;
+    var m = run.stop();
+    dirty = true;
+    if (m) sendCommand(m, M.buildCommand(m, 'stop'));
+  }
+
+  // A module whose bridge went away cannot finish its step (a lost module
+  // is the bridge's to report: it ends the run and says so).
+  function watchRun() {
+    if (runRequest && runRequest.module.status === 'offline') failRun(view.t('notOnline'));
+  }
+
   function onReply(payload, packet) {
     var props = packet.properties || {};
     var id = props.correlationData ? new TextDecoder().decode(props.correlationData) : '';
+    if (runRequest && id === runRequest.id) return onRunReply(M.parseObject(new TextDecoder().decode(payload)) || {});
     var entry = pending.get(id);
     if (!entry) return;
     pending.delete(id);
@@ -183,6 +268,13 @@
     view.renderAlarms($('alarms'), fleet.alarmList(selectedSite), canCommand);
     var sel = view.selected ? fleet.modules.get(view.selected) : null;
     view.renderDetail($('detail'), sel, now);
+    var picked = modules.filter(function (m) {
+      return view.picked.has(m.site + '/' + m.name);
+    });
+    view.fillChoices($('preset-names'), M.presetChoices(picked.length ? picked : modules));
+    view.renderRun($('preset-progress'), run);
+    $('preset-progress').dataset.run = String(runs);
+    $('preset-stop').disabled = !run || run.state !== 'running';
     doc.body.dataset.rights = canCommand ? 'operator' : 'viewer';
     dirty = false;
     measureLag(now);
@@ -202,6 +294,7 @@
   }
 
   view.onCommand = sendCommand;
+  view.onApplyPreset = applyPreset;
   view.onSelect = function () {
     dirty = true;
   };
@@ -210,6 +303,13 @@
     setTexts();
     $('broker').value = defaultBroker();
     $('login-form').addEventListener('submit', login);
+    $('preset-apply').addEventListener('click', function () {
+      var modules = fleet.list(selectedSite).filter(function (m) {
+        return view.picked.has(m.site + '/' + m.name);
+      });
+      applyPreset(modules, $('preset-name').value.trim());
+    });
+    $('preset-stop').addEventListener('click', stopRun);
     $('filter').addEventListener('input', function () {
       dirty = true;
     });
@@ -230,6 +330,9 @@
     $('logout').addEventListener('click', function () {
       if (client) client.end(true);
       client = null;
+      if (runRequest) root.clearTimeout(runRequest.timer);
+      run = null;
+      runRequest = null;
       fleet = new M.Fleet();
       view.reset();
       $('main').hidden = true;
@@ -241,6 +344,7 @@
     }, 250);
     root.setInterval(function () {
       dirty = true;
+      watchRun();
     }, 1000);
   });
 

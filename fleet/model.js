@@ -15,6 +15,7 @@
   var SHELVE_MAX_S = 8 * 3600;
   var DEVICES = ['laser', 'probe', 'pulse', 'raman'];
   var SEVERITY_RANK = { alarm: 2, warning: 1 };
+  var PRESET_NAME_MAX = 64;
 
   // dvs/SITE/MODULE/REST: the parts, or null for a topic of no module.
   function parseTopic(topic) {
@@ -265,6 +266,11 @@
       if (typeof args.alarm !== 'string' || !args.alarm) return { error: 'alarm' };
       return { topic: base + kind, payload: { alarm: args.alarm } };
     }
+    if (kind === 'apply') {
+      if (!isPresetName(args.preset)) return { error: 'preset' };
+      return { topic: base + 'apply', payload: { preset: args.preset } };
+    }
+    if (kind === 'stop') return { topic: base + 'stop', payload: {} };
     if (kind === 'shelve') {
       if (typeof args.alarm !== 'string' || !args.alarm) return { error: 'alarm' };
       var s = Number(args.seconds);
@@ -272,6 +278,129 @@
       return { topic: base + 'shelve', payload: { alarm: args.alarm, seconds: s } };
     }
     return { error: 'kind' };
+  }
+
+  // A preset's name as the bridge takes it: its file's name in the bridge's
+  // presets folder, never a path: letters, digits, "_", "-" and "." (not
+  // first, no ".."), at most 64 characters.
+  function isPresetName(name) {
+    return typeof name === 'string' && name.length <= PRESET_NAME_MAX && /^[A-Za-z0-9_-][A-Za-z0-9_.-]*$/.test(name) &&
+      name.indexOf('..') < 0;
+  }
+
+  // The presets offered for these modules: those that every one of them
+  // announced in its meta, sorted.
+  function presetChoices(modules) {
+    var common = null;
+    modules.forEach(function (m) {
+      var own = m.meta && Array.isArray(m.meta.presets) ? m.meta.presets.filter(isPresetName) : [];
+      common = common === null ? own : common.filter(function (n) {
+        return own.indexOf(n) >= 0;
+      });
+    });
+    return (common || []).slice().sort();
+  }
+
+  // One preset applied to several modules one after the other: a module is
+  // asked only once the one before has applied it, and the first that does
+  // not (refused, failed, expired, stopped, unanswered) ends the run, the
+  // modules after it left as they were.
+  // Each module's state: waiting, running, applied, failed, stopped, skipped.
+  function PresetRun(modules, name) {
+    this.name = name;
+    this.entries = modules.map(function (m) {
+      return { module: m, state: 'waiting', progress: null, answer: null, reason: '' };
+    });
+    this.index = -1;
+    this.state = 'running'; // then applied, failed or stopped
+    this.stopAsked = false;
+  }
+
+  PresetRun.prototype.current = function () {
+    return this.index >= 0 && this.index < this.entries.length ? this.entries[this.index] : null;
+  };
+
+  // The module to send the preset to next, or null once the run has ended.
+  PresetRun.prototype.next = function () {
+    if (this.state !== 'running') return null;
+    var cur = this.current();
+    if (cur && (cur.state === 'running' || cur.state === 'waiting')) return null;
+    if (this.stopAsked) {
+      this.end('stopped');
+      return null;
+    }
+    this.index++;
+    if (this.index >= this.entries.length) {
+      this.state = 'applied';
+      return null;
+    }
+    this.entries[this.index].state = 'running';
+    return this.entries[this.index].module;
+  };
+
+  // An answer of the current module's bridge: a progress message, or how
+  // the preset ended there. True when that module is done.
+  PresetRun.prototype.answer = function (answer) {
+    var cur = this.current();
+    if (!cur || cur.state !== 'running') return false;
+    var result = answer && typeof answer.result === 'string' ? answer.result : 'failed';
+    if (result === 'progress') {
+      cur.progress = answer;
+      return false;
+    }
+    cur.answer = answer || {};
+    cur.reason = typeof cur.answer.reason === 'string' ? cur.answer.reason : '';
+    if (result === 'applied') {
+      cur.state = 'applied';
+    } else {
+      cur.state = result === 'stopped' ? 'stopped' : 'failed';
+      this.end(cur.state);
+    }
+    return true;
+  };
+
+  // The current module never answered, or the broker refused the request.
+  PresetRun.prototype.fail = function (reason) {
+    var cur = this.current();
+    if (!cur || cur.state !== 'running') return;
+    cur.state = 'failed';
+    cur.reason = reason;
+    this.end('failed');
+  };
+
+  // The operator's stop: the module at work is stopped by its bridge (the
+  // caller sends cmd/stop to it); no module after it begins.
+  PresetRun.prototype.stop = function () {
+    if (this.state !== 'running') return null;
+    this.stopAsked = true;
+    var cur = this.current();
+    return cur && cur.state === 'running' ? cur.module : null;
+  };
+
+  PresetRun.prototype.end = function (state) {
+    this.state = state;
+    this.entries.forEach(function (e) {
+      if (e.state === 'waiting') e.state = 'skipped';
+    });
+  };
+
+  // A run as a line of text per module, for the page to show as text:
+  // where the module stands, the step under way and its state, why it
+  // ended. `t(key, args)` gives the page's texts.
+  function runLines(run, t) {
+    return run.entries.map(function (e) {
+      var parts = [e.module.name + ': ' + t('run_' + e.state)];
+      var p = e.progress;
+      if (e.state === 'running' && p) {
+        if (isFiniteNumber(p.step) && isFiniteNumber(p.steps)) parts.push(t('step', { step: p.step, steps: p.steps }));
+        if (typeof p.action === 'string' && p.action) parts.push(p.action);
+        if (isFiniteNumber(p.mA)) parts.push(p.mA + ' mA');
+        if (isFiniteNumber(p.value)) parts.push(formatValue(p.value, 2));
+        if (isFiniteNumber(p.elapsed)) parts.push(formatValue(p.elapsed, 1) + ' s');
+      }
+      if (e.reason) parts.push(e.reason);
+      return { text: parts.join(' · '), state: e.state };
+    });
   }
 
   // The trend of one reading as polylines: runs of points between gaps.
@@ -309,6 +438,10 @@
     readingTable: readingTable,
     formatValue: formatValue,
     buildCommand: buildCommand,
+    isPresetName: isPresetName,
+    presetChoices: presetChoices,
+    PresetRun: PresetRun,
+    runLines: runLines,
     trendRuns: trendRuns,
     readingsIntervalMs: readingsIntervalMs,
     DEVICES: DEVICES,

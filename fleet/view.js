@@ -58,7 +58,9 @@
     this.lang = lang || 'zh';
     this.onCommand = null; // (module, built command) => void
     this.onSelect = null;
+    this.onApplyPreset = null; // (modules, preset name) => void
     this.selected = null; // "site/module" shown in detail
+    this.picked = new Set(); // "site/module" of the modules ticked for a preset
     this.tiles = new Map();
     this.alarmRows = new Map();
     this.detailKey = null;
@@ -110,6 +112,20 @@
       var tile = el('div', 'tile');
       tile.dataset.module = m.name;
       var head = el('div', 'tile-head');
+      var key = m.site + '/' + m.name;
+      var pick = el('input', 'pick actions');
+      pick.type = 'checkbox';
+      pick.title = self.t('pick');
+      pick.checked = self.picked.has(key);
+      pick.addEventListener('click', function (ev) {
+        ev.stopPropagation();
+      });
+      pick.addEventListener('change', function () {
+        if (pick.checked) self.picked.add(key);
+        else self.picked.delete(key);
+        if (self.onSelect) self.onSelect(m);
+      });
+      head.appendChild(pick);
       head.appendChild(el('span', 'name', m.name));
       var parts = { status: el('span', 'status') };
       head.appendChild(parts.status);
@@ -322,6 +338,21 @@
       }));
       sp.appendChild(row);
     });
+    var pr = el('div', 'preset-row actions');
+    pr.appendChild(el('span', 'caption', this.t('presets')));
+    var choices = el('datalist');
+    choices.id = 'preset-names-detail';
+    var name = el('input', 'preset-input');
+    name.type = 'text';
+    name.autocomplete = 'off';
+    name.placeholder = this.t('presetName');
+    name.setAttribute('list', choices.id);
+    pr.appendChild(name);
+    pr.appendChild(choices);
+    pr.appendChild(this.button('applyPreset', 'apply-preset', function () {
+      if (self.onApplyPreset) self.onApplyPreset([m], name.value.trim());
+    }));
+    sp.appendChild(pr);
     container.replaceChildren(head, grid, el('div', 'trend'), sp);
   };
 
@@ -376,10 +407,49 @@
       var input = row.querySelector('input');
       if (max !== undefined && input.max !== String(max)) input.max = String(max);
     });
+    this.fillChoices(container.querySelector('#preset-names-detail'), M.presetChoices([m]));
     var chosen = table.filter(function (r) {
       return r.key === self.trendKey;
     })[0] || table[0];
     if (chosen) this.renderTrend(container.querySelector('.trend'), m, now, chosen);
+  };
+
+  // The names offered in a datalist, replaced only when they change.
+  View.prototype.fillChoices = function (list, names) {
+    if (!list) return;
+    var now = Array.from(list.options, function (o) {
+      return o.value;
+    });
+    if (now.join('\n') === names.join('\n')) return;
+    list.replaceChildren.apply(list, names.map(function (n) {
+      var o = el('option');
+      o.value = n;
+      return o;
+    }));
+  };
+
+  // A preset's run over its modules, a line each: where it stands, the
+  // step under way, and why it ended.
+  View.prototype.renderRun = function (box, run) {
+    var self = this;
+    if (!run) {
+      if (box.childElementCount) box.replaceChildren();
+      return;
+    }
+    setData(box, 'state', run.state);
+    var lines = M.runLines(run, function (key, args) {
+      return self.t(key, args);
+    });
+    while (box.childElementCount > lines.length) box.lastElementChild.remove();
+    lines.forEach(function (line, i) {
+      var row = box.children[i];
+      if (!row) {
+        row = el('div', 'run-line');
+        box.appendChild(row);
+      }
+      setText(row, line.text);
+      setData(row, 'state', line.state);
+    });
   };
 
   // A line per run of readings; a gap (module silent, messages missing) stays a gap.

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <memory>
@@ -136,6 +137,40 @@ public:
             QTest::qWait(100);
         }
         return {};
+    }
+
+    // Publishes a command and goes on; its correlation data, or empty when
+    // the broker refused it (*ack its reason code).
+    QByteArray send(const QString &module, const QString &name, const QByteArray &payload, int *ack = nullptr)
+    {
+        dvs::PublishOptions o;
+        o.correlationData = QByteArray::number(++m_correlation);
+        o.responseTopic = topic(module, QStringLiteral("reply/%1").arg(m_client.settings().username));
+        o.userProperties = {{QStringLiteral("user"), m_client.settings().username}};
+        const int id = m_client.publish(topic(module, QStringLiteral("cmd/") + name), payload, o);
+        if (id < 0 || !QTest::qWaitFor([&] { return acks.contains(id); }, 10000))
+            return {};
+        if (ack)
+            *ack = acks.value(id);
+        return acks.value(id) >= 128 ? QByteArray() : o.correlationData;
+    }
+    // Every answer so far to the request with that correlation data, in order.
+    QList<QJsonObject> answers(const QString &module, const QByteArray &correlation) const
+    {
+        QList<QJsonObject> r;
+        for (const dvs::MqttMessage &m :
+            on(topic(module, QStringLiteral("reply/%1").arg(m_client.settings().username)))) {
+            if (m.correlationData == correlation)
+                r.append(json(m.payload));
+        }
+        return r;
+    }
+    // The answer that ends the request (anything but progress), or an empty object.
+    QJsonObject outcome(const QString &module, const QByteArray &correlation) const
+    {
+        const auto all = answers(module, correlation);
+        return !all.isEmpty() && all.last().value("result").toString() != QLatin1String("progress") ? all.last()
+                                                                                                    : QJsonObject();
     }
 
     QList<dvs::MqttMessage> messages;
@@ -280,6 +315,8 @@ private slots:
     void hangUpReadsTheLimitsAgain();
     void configurationMistakes_data();
     void configurationMistakes();
+    void presetAppliedWithProgress();
+    void presetStoppedAndRefused();
 
 private:
     std::unique_ptr<TestBroker> m_broker;
@@ -287,10 +324,11 @@ private:
 
 void TestBridge::initTestCase()
 {
-    m_broker = std::make_unique<TestBroker>(QStringList {QStringLiteral("m1"), QStringLiteral("m2"),
-        QStringLiteral("m3"), QStringLiteral("m4"), QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"),
-        QStringLiteral("m8"), QStringLiteral("m10"), QStringLiteral("m11"), QStringLiteral("m12"),
-        QStringLiteral("m13"), QStringLiteral("m14"), QStringLiteral("m15")});
+    m_broker = std::make_unique<TestBroker>(
+        QStringList {QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3"), QStringLiteral("m4"),
+            QStringLiteral("m5"), QStringLiteral("m6"), QStringLiteral("m7"), QStringLiteral("m8"),
+            QStringLiteral("m10"), QStringLiteral("m11"), QStringLiteral("m12"), QStringLiteral("m13"),
+            QStringLiteral("m14"), QStringLiteral("m15"), QStringLiteral("m16"), QStringLiteral("m17")});
     QVERIFY2(m_broker->isReady(), qPrintable(m_broker->setupError()));
     QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
 }
@@ -544,6 +582,13 @@ void TestBridge::commandsOffByDefault()
     answer = op.command("m5", "ack", R"({"alarm":"all"})");
     QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
     QVERIFY(answer.value("reason").toString().contains(QLatin1String("off")));
+    // A preset is a set of commands: off too, before its folder is even looked at.
+    for (const auto &[name, payload] : {qMakePair(QStringLiteral("apply"), QByteArray(R"({"preset":"warm-up"})")),
+             qMakePair(QStringLiteral("stop"), QByteArray())}) {
+        answer = op.command("m5", name, payload);
+        QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+        QCOMPARE(answer.value("reason").toString(), QStringLiteral("remote commands are off on this bridge"));
+    }
 
     // Stopped as a service manager stops it: "offline" published, exit 0.
     bridge.process().terminate();
@@ -1272,6 +1317,208 @@ void TestBridge::configurationMistakes()
     QVERIFY2(bridge.process().waitForFinished(30000), qPrintable(bridge.output()));
     QCOMPARE(bridge.process().exitCode(), status);
     QVERIFY2(bridge.output().contains(says.arg(file)), qPrintable(bridge.output()));
+}
+
+namespace {
+
+// The presets folder of a test: each file as given, named NAME.json.
+QString presetFolder(TestBroker *broker, const QString &name, const QList<QPair<QString, QByteArray>> &files)
+{
+    const QString folder = broker->path(name);
+    QDir().mkpath(folder);
+    for (const auto &[file, contents] : files) {
+        QFile f(QDir(folder).filePath(file + QStringLiteral(".json")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
+            return {};
+    }
+    return folder;
+}
+
+// The set-points the module was told, in order, from the simulator's lines ("set laser 125").
+QList<int> setsOf(const QString &simOutput, const QString &device)
+{
+    QList<int> values;
+    const QRegularExpression line(QStringLiteral("^set %1 (\\d+)$").arg(device), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(simOutput); it.hasNext();)
+        values << it.next().captured(1).toInt();
+    return values;
+}
+
+} // namespace
+
+// The operator applies a preset through the broker: the bridge answers with
+// each step and where it stands, the laser's set-point moves there in ramp
+// steps (each read back before the next), the result says where every
+// device it touched was left, and the journal holds who asked and how it
+// ended. A file that does not read is not offered in meta.
+void TestBridge::presetAppliedWithProgress()
+{
+    const QString folder = presetFolder(m_broker.get(), QStringLiteral("presets-m16"),
+        {{QStringLiteral("warm-up"),
+             R"({"version": 1, "name": "warm-up", "steps": [
+                  {"set": "laser", "mA": 150, "rate_mA_per_s": 30},
+                  {"pump": "raman", "on": true},
+                  {"wait_s": 0.5},
+                  {"set": "probe", "mA": 90}]})"},
+            {QStringLiteral("broken"),
+                R"({"version": 1, "name": "broken", "steps": [{"set": "laser", "mA": 150, "speed": 3}]})"}});
+    QVERIFY(!folder.isEmpty());
+    const QString journal = m_broker->path(QStringLiteral("journal-m16"));
+    SimProcess sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m16"), sim.device(),
+        {QStringLiteral("--commands"), QStringLiteral("--presets"), folder, QStringLiteral("--journal"), journal});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    QVERIFY(op.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m16", "status")), QByteArray("online"), 20000);
+    QTRY_VERIFY(!op.last(topic("m16", "meta")).isEmpty());
+    QCOMPARE(json(op.last(topic("m16", "meta"))).value("presets").toArray(), QJsonArray({QStringLiteral("warm-up")}));
+
+    const QByteArray id = op.send("m16", "apply", R"({"preset":"warm-up"})");
+    QVERIFY(!id.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!op.outcome("m16", id).isEmpty(), 60000);
+    const QList<QJsonObject> answers = op.answers("m16", id);
+    const QJsonObject result = answers.last();
+    QVERIFY2(result.value("result").toString() == QLatin1String("applied"), QJsonDocument(result).toJson().constData());
+    QCOMPARE(result.value("command").toString(), QStringLiteral("apply warm-up"));
+    QCOMPARE(result.value("outcome").toString(), QStringLiteral("done"));
+    QCOMPARE(result.value("steps").toInt(), 4);
+    QCOMPARE(result.value("stepsDone").toInt(), 4);
+    QCOMPARE(result.value("readBack").toObject(), QJsonObject({{"laser", 150}, {"probe", 90}}));
+    QCOMPARE(result.value("pumps").toObject(), QJsonObject({{"raman", true}}));
+
+    // Every step announced in order, and the laser's ramp seen moving up to its target.
+    QList<int> stepsStarted, laserShown;
+    for (const QJsonObject &a : answers.mid(0, answers.size() - 1)) {
+        QCOMPARE(a.value("result").toString(), QStringLiteral("progress"));
+        QCOMPARE(a.value("steps").toInt(), 4);
+        if (!a.contains("mA") && !a.contains("on") && !a.contains("elapsed"))
+            stepsStarted << a.value("step").toInt();
+        if (a.value("device").toString() == QLatin1String("laser") && a.contains("mA"))
+            laserShown << a.value("mA").toInt();
+    }
+    QCOMPARE(stepsStarted, QList<int>({1, 2, 3, 4}));
+    QCOMPARE(answers.first().value("action").toString(), QStringLiteral("set laser to 150 mA at 30 mA/s"));
+    QVERIFY2(laserShown.size() >= 2 && laserShown.last() == 150, qPrintable(bridge.output()));
+    QVERIFY(std::is_sorted(laserShown.begin(), laserShown.end()));
+
+    // On the line: the laser in steps from 120 to 150, never past it, then the pump, then the probe at once.
+    // The simulator names the probe's pump by its amplifier.
+    QTRY_VERIFY2(sim.output().contains(QLatin1String("set probe-edfa 90")), qPrintable(sim.output()));
+    const QString wire = sim.output();
+    const QList<int> laser = setsOf(wire, QStringLiteral("laser"));
+    QVERIFY2(laser.size() >= 3 && laser.last() == 150, qPrintable(wire));
+    QVERIFY2(std::is_sorted(laser.begin(), laser.end()) && laser.first() > 120, qPrintable(wire));
+    QCOMPARE(setsOf(wire, QStringLiteral("probe-edfa")), QList<int>({90}));
+    QVERIFY(wire.indexOf(QLatin1String("set laser 150")) < wire.indexOf(QLatin1String("pump raman on")));
+    QVERIFY(wire.indexOf(QLatin1String("pump raman on")) < wire.indexOf(QLatin1String("set probe-edfa 90")));
+    QTRY_COMPARE(json(op.last(topic("m16", "setpoints"))).value("laser").toInt(), 150);
+
+    // A file that does not read is refused whole, naming its field.
+    QJsonObject answer = op.command("m16", "apply", R"({"preset":"broken"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY2(answer.value("reason").toString().contains(QLatin1String("speed")),
+        qPrintable(answer.value("reason").toString()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !journalRows(journal).filter(QStringLiteral(",command,apply warm-up,command,,,applied,")).isEmpty(), 10000);
+    QVERIFY(journalRows(journal).filter(QStringLiteral(",command,apply warm-up,")).first().endsWith(",,operator"));
+    QVERIFY2(bridge.output().contains(QLatin1String("command from operator: apply warm-up: started (4 steps)")),
+        qPrintable(bridge.output()));
+}
+
+// A slow ramp down (at the bridge's --ramp-rate: the preset names no rate),
+// stopped from afar: the laser stays where its last write was read back
+// (never back up, never on to the target), the requester of the preset
+// hears "stopped" and by whom, the stop's requester where the devices stand. While the preset runs a set-point and a second preset are
+// refused; a viewer's request never reaches the bridge; an unknown preset,
+// a path and a stop with nothing to stop are refused; the metrics count each
+// command once, by how it ended.
+void TestBridge::presetStoppedAndRefused()
+{
+    const QString folder = presetFolder(m_broker.get(), QStringLiteral("presets-m17"),
+        {{QStringLiteral("slow"), R"({"version": 1, "name": "slow", "steps": [{"set": "laser", "mA": 20}]})"}});
+    QVERIFY(!folder.isEmpty());
+    const quint16 metricsPort = freePort();
+    SimProcess sim;
+    BridgeProcess bridge(m_broker.get(), QStringLiteral("m17"), sim.device(),
+        {QStringLiteral("--commands"), QStringLiteral("--presets"), folder, QStringLiteral("--ramp-rate"),
+            QStringLiteral("5"), QStringLiteral("--metrics"), QString::number(metricsPort)});
+    Client op(m_broker.get(), QStringLiteral("operator"));
+    Client viewer(m_broker.get(), QStringLiteral("viewer"));
+    QVERIFY(op.waitConnected());
+    QVERIFY(viewer.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(op.last(topic("m17", "status")), QByteArray("online"), 20000);
+
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *reasonHas;
+    } refusals[] = {
+        {"apply", R"({"preset":"nothing"})", "no preset \"nothing\""},
+        {"apply", R"({"preset":"../presets-m17/slow"})", "no preset name"},
+        {"apply", R"({"preset":"slow","rate":1})", "unknown field"},
+        {"stop", "", "no preset is being applied"},
+    };
+    for (const auto &c : refusals) {
+        const QJsonObject answer = op.command("m17", QLatin1String(c.name), c.payload);
+        QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+        QVERIFY2(answer.value("reason").toString().contains(QLatin1String(c.reasonHas)),
+            qPrintable(answer.value("reason").toString()));
+    }
+    int ack = 0;
+    QVERIFY(viewer.send("m17", "apply", R"({"preset":"slow"})", &ack).isEmpty());
+    QCOMPARE(ack, 135);
+    QVERIFY(setsOf(sim.output(), QStringLiteral("laser")).isEmpty());
+
+    const QByteArray id = op.send("m17", "apply", R"({"preset":"slow"})");
+    QVERIFY(!id.isEmpty());
+    // Under way: the laser read back below where it began.
+    const auto laserNow = [&] {
+        int mA = -1;
+        for (const QJsonObject &a : op.answers("m17", id)) {
+            if (a.contains("mA"))
+                mA = a.value("mA").toInt();
+        }
+        return mA;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(laserNow() >= 0 && laserNow() < 118, 30000);
+    QJsonObject answer = op.command("m17", "set", R"({"device":"laser","mA":100})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY2(answer.value("reason").toString().contains(QLatin1String("cmd/stop")),
+        qPrintable(answer.value("reason").toString()));
+    answer = op.command("m17", "apply", R"({"preset":"slow"})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("refused"));
+    QVERIFY(op.outcome("m17", id).isEmpty());
+
+    answer = op.command("m17", "stop", "");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+    const int left = answer.value("readBack").toObject().value("laser").toInt(-1);
+    QVERIFY2(left > 20 && left < 120, QJsonDocument(answer).toJson().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(!op.outcome("m17", id).isEmpty(), 10000);
+    const QJsonObject stopped = op.outcome("m17", id);
+    QCOMPARE(stopped.value("result").toString(), QStringLiteral("stopped"));
+    QCOMPARE(stopped.value("outcome").toString(), QStringLiteral("stopped"));
+    QCOMPARE(stopped.value("readBack").toObject().value("laser").toInt(), left);
+    QCOMPARE(stopped.value("failedStep").toInt(), 1);
+    QVERIFY2(stopped.value("reason").toString().contains(QLatin1String("cmd/stop from operator")),
+        QJsonDocument(stopped).toJson().constData());
+
+    // The module keeps the last value written: nothing after the stop, and the set-points say so.
+    QTRY_COMPARE_WITH_TIMEOUT(json(op.last(topic("m17", "setpoints"))).value("laser").toInt(), left, 10000);
+    const QList<int> laser = setsOf(sim.output(), QStringLiteral("laser"));
+    QCOMPARE(laser.last(), left);
+    QVERIFY(!laser.contains(20) && !laser.contains(100));
+    QVERIFY(std::is_sorted(laser.rbegin(), laser.rend()));
+
+    // Free again: a set-point is taken.
+    answer = op.command("m17", "set", R"({"device":"laser","mA":110})");
+    QCOMPARE(answer.value("result").toString(), QStringLiteral("applied"));
+
+    const QByteArray page = scrape(metricsPort);
+    const QByteArray series = "dvs_bridge_commands_total";
+    QCOMPARE(seriesValue(page, series, "result=\"stopped\"}"), 1.0);
+    QCOMPARE(seriesValue(page, series, "result=\"applied\"}"), 2.0); // the stop and the last set
+    QCOMPARE(seriesValue(page, series, "result=\"refused\"}"), 6.0);
 }
 
 QTEST_MAIN(TestBridge)

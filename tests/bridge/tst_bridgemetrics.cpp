@@ -146,7 +146,7 @@ void TestBridgeMetrics::pageInExpositionFormat()
     metrics.countPublished(0);
     metrics.countPublished(135);
     metrics.setDroppedTotal(7);
-    for (const char *result : {"applied", "applied", "refused", "failed", "other"})
+    for (const char *result : {"applied", "applied", "refused", "failed", "expired", "stopped", "stopped", "other"})
         metrics.countCommand(QLatin1String(result));
     const QByteArray text = metrics.exposition(3500);
 
@@ -209,6 +209,8 @@ void TestBridgeMetrics::pageInExpositionFormat()
     QCOMPARE(value(QStringLiteral("dvs_bridge_broker_connections_total")), 2.0);
     QCOMPARE(value(QStringLiteral("dvs_bridge_commands_total"), QStringLiteral("result=\"applied\"")), 2.0);
     QCOMPARE(value(QStringLiteral("dvs_bridge_commands_total"), QStringLiteral("result=\"failed\"")), 1.0);
+    QCOMPARE(value(QStringLiteral("dvs_bridge_commands_total"), QStringLiteral("result=\"expired\"")), 1.0);
+    QCOMPARE(value(QStringLiteral("dvs_bridge_commands_total"), QStringLiteral("result=\"stopped\"")), 2.0);
     QCOMPARE(value(QStringLiteral("dvs_bridge_info"), QStringLiteral("version=\"1.2.3\"")), 1.0);
 
     // Before any frame: the families are there, the readings without samples,

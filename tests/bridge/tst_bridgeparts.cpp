@@ -4,6 +4,7 @@
 #include "bridge/commandrequest.h"
 #include "bridge/credentials.h"
 #include "bridge/options.h"
+#include "bridge/payloads.h"
 #include "bridge/readingswindow.h"
 #include "console/jsonkeys.h"
 #include "console/logtext.h"
@@ -42,6 +43,8 @@ private slots:
     void logTextEscaped();
     void readingsWrittenShortest();
     void fifoInPlaceOfAFileIsRefused();
+    void presetAnswers_data();
+    void presetAnswers();
 };
 
 void TestBridgeParts::duplicateKeys_data()
@@ -113,6 +116,27 @@ void TestBridgeParts::commandRequests_data()
     QTest::newRow("query, {}") << "query" << QByteArray("{}") << "query";
     QTest::newRow("query with fields") << "query" << QByteArray(R"({"device":"laser"})") << "";
     QTest::newRow("unknown command") << "reset" << QByteArray("{}") << "";
+    // A preset by its name in the bridge's folder, never a path the broker's word would pick.
+    QTest::newRow("apply") << "apply" << QByteArray(R"({"preset":"warm-up"})") << "apply warm-up";
+    QTest::newRow("apply, dots") << "apply" << QByteArray(R"({"preset":"start_up.2"})") << "apply start_up.2";
+    QTest::newRow("apply, ending .json") << "apply" << QByteArray(R"({"preset":"a.json"})") << "apply a.json";
+    QTest::newRow("apply, a path") << "apply" << QByteArray(R"({"preset":"../../etc/passwd"})") << "";
+    QTest::newRow("apply, absolute") << "apply" << QByteArray(R"({"preset":"/etc/dvs/presets/a"})") << "";
+    QTest::newRow("apply, backslash") << "apply" << QByteArray(R"({"preset":"..\\a"})") << "";
+    QTest::newRow("apply, parent") << "apply" << QByteArray(R"({"preset":".."})") << "";
+    QTest::newRow("apply, hidden") << "apply" << QByteArray(R"({"preset":".a"})") << "";
+    QTest::newRow("apply, line feed at the end") << "apply" << QByteArray(R"({"preset":"a\n"})") << "";
+    QTest::newRow("apply, line feed inside") << "apply" << QByteArray(R"({"preset":"a\nb"})") << "";
+    QTest::newRow("apply, not ASCII") << "apply" << QByteArray(R"({"preset":"预热"})") << "";
+    QTest::newRow("apply, empty") << "apply" << QByteArray(R"({"preset":""})") << "";
+    QTest::newRow("apply, longest") << "apply" << QByteArray(R"({"preset":")" + QByteArray(64, 'a') + R"("})")
+                                    << "apply " + QString(64, QLatin1Char('a'));
+    QTest::newRow("apply, too long") << "apply" << QByteArray(R"({"preset":")" + QByteArray(65, 'a') + R"("})") << "";
+    QTest::newRow("apply, a number") << "apply" << QByteArray(R"({"preset":7})") << "";
+    QTest::newRow("apply, no name") << "apply" << QByteArray("{}") << "";
+    QTest::newRow("apply, extra field") << "apply" << QByteArray(R"({"preset":"a","rate":5})") << "";
+    QTest::newRow("stop") << "stop" << QByteArray() << "stop";
+    QTest::newRow("stop with fields") << "stop" << QByteArray(R"({"preset":"a"})") << "";
 }
 
 void TestBridgeParts::commandRequests()
@@ -181,7 +205,8 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     const QString ca = dir.filePath(QStringLiteral("ca.crt"));
     QFile(ca).open(QIODevice::WriteOnly);
     f.write("broker=mqtts://broker.example\nsite=plant1\nmodule=m07\nrate=full\ncommands=true\nca=" + ca.toUtf8() +
-        "\ninterval=0.5\nmetrics=9464\n[ttyUSB1]\nmodule=m11\ncommands=false\nmetrics=0.0.0.0:9465\n");
+        "\ninterval=0.5\nmetrics=9464\npresets=/srv/presets\nramp-rate=12.5\n[ttyUSB1]\nmodule=m11\ncommands=false\n"
+        "metrics=0.0.0.0:9465\n");
     f.close();
     dvs::BridgeOptions o;
     QCOMPARE(
@@ -197,6 +222,8 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(o.caFile, ca);
     QCOMPARE(o.topicBase(), QStringLiteral("dvs/plant1/m08/"));
     QCOMPARE(o.metrics, QStringLiteral("9464"));
+    QCOMPARE(o.presetsFolder, QStringLiteral("/srv/presets"));
+    QCOMPARE(o.rampRate, 12.5);
 
     // The port's own section.
     dvs::BridgeOptions own;
@@ -227,6 +254,10 @@ void TestBridgeParts::optionsFromFileAndCommandLine()
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--interval", "nan"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "0"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--metrics", "host.example:9464"}, &o), 64);
+    for (const char *rate : {"-1", "nan", "inf", "fast", "10001"})
+        QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--ramp-rate", rate}, &o), 64);
+    QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--ramp-rate", "0"}, &o), -1);
+    QCOMPARE(o.rampRate, 0.0);
     // What waits is held in memory: bounded.
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000000"}, &o), 64);
     QCOMPARE(dvs::parseBridgeCommandLine(base + QStringList {"--queue", "100000"}, &o), -1);
@@ -292,6 +323,82 @@ void TestBridgeParts::fifoInPlaceOfAFileIsRefused()
     QVERIFY2(reason.contains(fifo) && reason.contains(QLatin1String("not a regular file")), qPrintable(reason));
     dvs::BridgeOptions o;
     QCOMPARE(dvs::parseBridgeCommandLine({"dvs-bridge", "--config", fifo, "--port", "ttyUSB0"}, &o), 78);
+}
+
+// What a preset's requester reads: each kind of step's state, and each
+// way a run ends, as the payload carries it.
+void TestBridgeParts::presetAnswers_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("expected");
+
+    dvs::PresetProgress set;
+    set.step = 0;
+    set.stepCount = 3;
+    set.kind = dvs::PresetStep::Kind::SetPoint;
+    set.device = dvs::Device::Raman;
+    set.target = 900;
+    set.written = 850;
+    set.readBack = 850;
+    QTest::newRow("a set-point under way")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("set raman to 900 mA at 50 mA/s"),
+               set.step, set.stepCount, &set)
+        << QByteArray(R"({"action":"set raman to 900 mA at 50 mA/s","command":"apply a","device":"raman",)"
+                      R"("mA":850,"result":"progress","step":1,"steps":3,"target":900})");
+    dvs::PresetProgress pump;
+    pump.step = 1;
+    pump.stepCount = 3;
+    pump.kind = dvs::PresetStep::Kind::Pump;
+    pump.device = dvs::Device::ProbeEdfa;
+    pump.on = true;
+    QTest::newRow("a pump") << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("pump probe on"),
+                                   pump.step, pump.stepCount, &pump)
+                            << QByteArray(R"({"action":"pump probe on","command":"apply a","device":"probe",)"
+                                          R"("on":true,"result":"progress","step":2,"steps":3})");
+    dvs::PresetProgress until;
+    until.step = 2;
+    until.stepCount = 3;
+    until.kind = dvs::PresetStep::Kind::WaitUntil;
+    until.reading = 117.25;
+    until.elapsedMs = 1500;
+    QTest::newRow("a wait for a reading")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait"), 2, 3, &until)
+        << QByteArray(R"({"action":"wait","command":"apply a","elapsed":1.5,"result":"progress","step":3,)"
+                      R"("steps":3,"value":117.25})");
+    until.reading = qQNaN(); // no status seen yet
+    QTest::newRow("a wait before any reading")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait"), 2, 3, &until)
+        << QByteArray(R"({"action":"wait","command":"apply a","elapsed":1.5,"result":"progress","step":3,"steps":3})");
+    QTest::newRow("a step's start")
+        << dvs::presetProgressPayload(QStringLiteral("apply a"), QStringLiteral("wait 2 s"), 1, 3)
+        << QByteArray(R"({"action":"wait 2 s","command":"apply a","result":"progress","step":2,"steps":3})");
+
+    dvs::PresetReport done;
+    done.stepCount = done.stepsDone = 2;
+    done.readBack[int(dvs::Device::Laser)] = 150;
+    done.pumps[int(dvs::Device::Raman)] = false;
+    QTest::newRow("applied") << dvs::presetReportPayload(QStringLiteral("applied"), QStringLiteral("apply a"), {}, done)
+                             << QByteArray(R"({"command":"apply a","outcome":"done","pumps":{"raman":false},)"
+                                           R"("readBack":{"laser":150},"result":"applied","steps":2,"stepsDone":2})");
+    dvs::PresetReport alarm;
+    alarm.outcome = dvs::PresetReport::Outcome::Alarm;
+    alarm.stepCount = 4;
+    alarm.stepsDone = 2;
+    alarm.step = 2;
+    alarm.alarm = int(dvs::StatusField::LaserTemperature);
+    QTest::newRow("an alarm") << dvs::presetReportPayload(QStringLiteral("failed"), QStringLiteral("apply a"),
+                                     QStringLiteral("the alarm was raised"), alarm)
+                              << QByteArray(
+                                     R"({"alarm":"laser_temperature_C","command":"apply a","failedStep":3,)"
+                                     R"("outcome":"alarm","pumps":{},"readBack":{},"reason":"the alarm was raised",)"
+                                     R"("result":"failed","steps":4,"stepsDone":2})");
+}
+
+void TestBridgeParts::presetAnswers()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(payload, expected);
 }
 
 QTEST_MAIN(TestBridgeParts)

@@ -5,6 +5,7 @@ headless Chromium driven by Selenium.
 
     /usr/bin/python3 tests/browser/fleet_page_test.py BUILD_DIR [SCREENSHOT_DIR]
 """
+import json
 import os
 import subprocess
 import sys
@@ -22,6 +23,11 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT,
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
 HOT = "m01"  # its laser temperature ramps across the limit
 MARKUP = "<img src=x onerror=alert(1)>"
+# Two modules for presets, each bridge with a folder of its own; "p2-only" is in p2's alone.
+PRESET_MODULES = ("p1", "p2")
+WARM_UP = {"version": 1, "name": "warm-up", "steps": [
+    {"set": "laser", "mA": 140, "rate_mA_per_s": 20}, {"pump": "raman", "on": True}, {"wait_s": 0.5}]}
+P2_ONLY = {"version": 1, "name": "p2-only", "steps": [{"set": "laser", "mA": 100}]}
 
 
 class FleetPage(unittest.TestCase):
@@ -36,13 +42,22 @@ class FleetPage(unittest.TestCase):
         cls.hot = Module(BUILD, cls.dir, cls.broker, HOT, "bridge-a", ["--ramp", "laser_temperature_C:25:70:45"], limits,
                          ["--alarm-commands", "--commands"])
         cls.markup = Module(BUILD, cls.dir, cls.broker, MARKUP, "bridge-b")
+        cls.preset_modules = []
+        for name in PRESET_MODULES:
+            folder = os.path.join(cls.dir, f"presets-{name}")
+            os.mkdir(folder)
+            for preset in (WARM_UP, P2_ONLY) if name == "p2" else (WARM_UP,):
+                with open(os.path.join(folder, preset["name"] + ".json"), "w") as f:
+                    json.dump(preset, f)
+            cls.preset_modules.append(Module(BUILD, cls.dir, cls.broker, name, "bridge-b",
+                                             bridge_args=["--commands", "--presets", folder], tag=name))
         cls.drivers = []
 
     @classmethod
     def tearDownClass(cls):
         for d in cls.drivers:
             d.quit()
-        for m in (cls.hot, cls.markup):
+        for m in (cls.hot, cls.markup, *cls.preset_modules):
             m.stop()
         cls.broker.stop()
 
@@ -117,6 +132,8 @@ class FleetPage(unittest.TestCase):
         # A viewer sees no command controls, and the broker refuses its command anyway.
         self.until(d, lambda: d.find_element(By.TAG_NAME, "body").get_attribute("data-rights") == "viewer")
         self.assertFalse(r.find_element(By.CSS_SELECTOR, "button.ack").is_displayed())
+        self.assertFalse(d.find_element(By.ID, "preset-bar").is_displayed())
+        self.assertFalse(self.tile(d, HOT).find_element(By.CSS_SELECTOR, "input.pick").is_displayed())
         refused = d.execute_async_script(
             "const [password, topic, done] = arguments;"
             "const c = mqtt.connect('ws://' + location.host + '/mqtt', {protocolVersion: 5, username: 'viewer', password, reconnectPeriod: 0});"
@@ -188,6 +205,78 @@ class FleetPage(unittest.TestCase):
                             return True
             return False
         self.until(d, journalled)
+
+    def test_f_a_preset_on_two_modules_one_after_the_other(self):
+        d = self.open_page("operator", lang="en")
+        self.until(d, lambda: d.find_element(By.TAG_NAME, "body").get_attribute("data-rights") == "operator")
+        for name in PRESET_MODULES:
+            self.until(d, lambda: self.tile(d, name) is not None and self.tile(d, name).get_attribute("data-status") == "online")
+            self.tile(d, name).find_element(By.CSS_SELECTOR, "input.pick").click()
+        # The names both bridges announce are offered; the one only p2 has is not.
+        self.until(d, lambda: [o.get_attribute("value") for o in d.find_elements(By.CSS_SELECTOR, "#preset-names option")] == ["warm-up"])
+
+        def lines():
+            # In one script, so that no drawing of the page falls between two reads.
+            return d.execute_script(
+                "const box = document.getElementById('preset-progress');"
+                "return [box.dataset.run, box.dataset.state,"
+                "        Array.from(box.querySelectorAll('.run-line'), (e) => e.textContent)];")
+
+        def run(name, number):
+            d.find_element(By.ID, "preset-name").clear()
+            d.find_element(By.ID, "preset-name").send_keys(name)
+            d.find_element(By.ID, "preset-apply").click()
+            self.assertIn("p1, p2", d.switch_to.alert.text)
+            d.switch_to.alert.accept()
+            seen = []
+
+            def ended():
+                run, state, now = lines()
+                if run != str(number):
+                    return False
+                if not seen or seen[-1] != now:
+                    seen.append(now)
+                return state != "running"
+            self.until(d, ended, timeout=120, poll=0.02)
+            self.assertIsNotNone(d.find_element(By.ID, "preset-stop").get_attribute("disabled"))
+            return seen
+
+        seen = run("warm-up", 1)
+        final = seen[-1]
+        self.assertTrue(final[0].startswith("p1: applied") and final[1].startswith("p2: applied"), final)
+        # p2 never began before p1 had applied the preset.
+        for now in seen:
+            if not now[1].startswith("p2: waiting"):
+                self.assertTrue(now[0].startswith("p1: applied"), seen)
+        self.assertTrue(any("step " in now[0] or "step " in now[1] for now in seen), seen)
+        for m in self.preset_modules:
+            self.until(d, lambda: self.journalled(m, "apply warm-up", "applied"))
+            self.until(d, lambda: self.tile(d, m.name).find_element(By.CLASS_NAME, "tile-setpoints").text.startswith("laser 140"))
+
+        # A module's detail offers its own presets, p2's both of them.
+        self.tile(d, "p2").find_element(By.CLASS_NAME, "name").click()
+        self.until(d, lambda: [o.get_attribute("value") for o in d.find_elements(By.CSS_SELECTOR, "#preset-names-detail option")]
+                   == ["p2-only", "warm-up"])
+        self.assertTrue(d.find_element(By.CSS_SELECTOR, "#detail button.apply-preset").is_displayed())
+
+        # p1 has no "p2-only": the run ends there, and p2 is never asked.
+        final = run("p2-only", 2)[-1]
+        self.assertTrue(final[0].startswith("p1: failed") and "no preset" in final[0], final)
+        self.assertEqual(final[1], "p2: not begun")
+        self.assertIn("refused", d.find_element(By.ID, "results").text)
+        with open(self.preset_modules[1].bridge_log) as f:
+            self.assertNotIn("apply p2-only", f.read())
+
+    @staticmethod
+    def journalled(module, what, outcome):
+        if not os.path.isdir(module.journal):
+            return False
+        for name in os.listdir(module.journal):
+            with open(os.path.join(module.journal, name), encoding="utf-8-sig") as f:
+                for line in f:
+                    if f",command,{what},command,,,{outcome}," in line and line.rstrip("\r\n").endswith(",operator"):
+                        return True
+        return False
 
 
 if __name__ == "__main__":

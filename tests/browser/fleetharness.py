@@ -87,9 +87,11 @@ class Broker:
 class Module:
     """A simulated module on its pseudo-terminal and the bridge that publishes it."""
 
-    def __init__(self, build, folder, broker, name, user, sim_args=(), limits=None, bridge_args=()):
+    def __init__(self, build, folder, broker, name, user, sim_args=(), limits=None, bridge_args=(), tag=None):
         self.name = name
-        out = os.path.join(folder, f"sim-{user}.out")
+        # Its files are named by the tag (the bridge's user unless several share it).
+        tag = tag or user
+        out = os.path.join(folder, f"sim-{tag}.out")
         self.sim = subprocess.Popen([f"{build}/sim/dvs-module-sim", "--pty", "--quiet", *sim_args],
                                     stdout=open(out, "w"), stderr=subprocess.STDOUT)
         deadline = time.monotonic() + WAIT
@@ -98,21 +100,22 @@ class Module:
             with open(out) as f:
                 self.pty = f.readline().strip()
             time.sleep(0.05)
-        credentials = os.path.join(folder, f"{user}.credentials")
+        credentials = os.path.join(folder, f"{tag}.credentials")
         with open(credentials, "w") as f:
             f.write(f"{user}:{Broker.USERS[user]}\n")
         os.chmod(credentials, 0o600)
         args = [f"{build}/bridge/dvs-bridge", "--port", self.pty, "--broker", f"mqtt://127.0.0.1:{broker.plain}",
                 "--site", SITE, "--module", name, "--credentials", credentials, "--config", "/dev/null",
-                "--journal", os.path.join(folder, f"journal-{user}")]
+                "--journal", os.path.join(folder, f"journal-{tag}")]
         if limits:
-            path = os.path.join(folder, f"limits-{user}.json")
+            path = os.path.join(folder, f"limits-{tag}.json")
             with open(path, "w") as f:
                 json.dump(limits, f)
             args += ["--limits", path]
-        self.journal = os.path.join(folder, f"journal-{user}")
+        self.journal = os.path.join(folder, f"journal-{tag}")
         args += list(bridge_args)
-        self.bridge = subprocess.Popen(args, stdout=open(os.path.join(folder, f"bridge-{user}.log"), "w"), stderr=subprocess.STDOUT)
+        self.bridge_log = os.path.join(folder, f"bridge-{tag}.log")
+        self.bridge = subprocess.Popen(args, stdout=open(self.bridge_log, "w"), stderr=subprocess.STDOUT)
 
     def kill_bridge(self):
         self.bridge.send_signal(signal.SIGKILL)

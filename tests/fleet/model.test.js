@@ -185,6 +185,147 @@ test('commands are checked in the page against the bridge\'s announced maxima', 
   assert.equal(M.buildCommand(fleet.modules.get('plant1/new'), 'set', { device: 'laser', mA: 1 }).error, 'range');
 });
 
+test('a preset is named, never a path, as the bridge takes it', () => {
+  const fleet = new M.Fleet();
+  const m = onlineModule(fleet, 'm07', 0);
+  const cases = [
+    ['warm-up', true],
+    ['start_up.2', true],
+    ['a'.repeat(64), true],
+    ['a'.repeat(65), false],
+    ['预热', false],
+    ['', false],
+    ['../x', false],
+    ['/etc/dvs/presets/x', false],
+    ['..\\x', false],
+    ['a..b', false],
+    ['.hidden', false],
+    ['a b', false],
+    ['a\n', false],
+    ['a\u0085b', false],
+    [7, false],
+    [undefined, false],
+  ];
+  for (const [name, ok] of cases) {
+    assert.equal(M.isPresetName(name), ok, JSON.stringify(name));
+    const built = M.buildCommand(m, 'apply', { preset: name });
+    assert.deepEqual(built, ok ? { topic: 'dvs/plant1/m07/cmd/apply', payload: { preset: name } } : { error: 'preset' });
+  }
+  assert.deepEqual(M.buildCommand(m, 'stop'), { topic: 'dvs/plant1/m07/cmd/stop', payload: {} });
+});
+
+test('the presets offered are those every chosen module announced', () => {
+  const fleet = new M.Fleet();
+  const withPresets = (name, presets) => {
+    const m = onlineModule(fleet, name, 0);
+    fleet.apply(`dvs/plant1/${name}/meta`, JSON.stringify({ ...JSON.parse(META), presets }), 0);
+    return m;
+  };
+  const a = withPresets('a', ['run', 'warm-up', '../bad', 'idle']);
+  const b = withPresets('b', ['warm-up', 'run']);
+  const c = onlineModule(fleet, 'c', 0); // a bridge that announces none
+  assert.deepEqual(M.presetChoices([a]), ['idle', 'run', 'warm-up']);
+  assert.deepEqual(M.presetChoices([a, b]), ['run', 'warm-up']);
+  assert.deepEqual(M.presetChoices([a, c]), []);
+  assert.deepEqual(M.presetChoices([]), []);
+});
+
+// A run over three modules: the answers each module's bridge gives, in
+// order, and what the run made of them.
+test('a preset on several modules: one after the other, ending at the first that does not apply it', () => {
+  const applied = { result: 'applied' };
+  const progress = { result: 'progress', step: 1, steps: 2 };
+  const cases = [
+    // name, per module the answers (or 'silent'/'stop'), the run's state, each module's state
+    ['all apply', [[progress, applied], [applied], [progress, progress, applied]], 'applied', ['applied', 'applied', 'applied']],
+    ['the second fails', [[applied], [progress, { result: 'failed', reason: 'read back 100' }]], 'failed', ['applied', 'failed', 'skipped']],
+    ['the first is refused', [[{ result: 'refused', reason: 'no preset "x"' }]], 'failed', ['failed', 'skipped', 'skipped']],
+    ['expired counts as failed', [[applied], [{ result: 'expired' }]], 'failed', ['applied', 'failed', 'skipped']],
+    ['a garbled answer counts as failed', [[{}]], 'failed', ['failed', 'skipped', 'skipped']],
+    ['stopped by someone else', [[{ result: 'stopped', reason: 'cmd/stop from li' }]], 'stopped', ['stopped', 'skipped', 'skipped']],
+    ['no answer', [[applied], ['silent']], 'failed', ['applied', 'failed', 'skipped']],
+    ['the operator stops the second', [[applied], [progress, 'stop', { result: 'stopped' }]], 'stopped', ['applied', 'stopped', 'skipped']],
+    ['a stop that comes too late', [[applied], ['stop', applied]], 'stopped', ['applied', 'applied', 'skipped']],
+  ];
+  for (const [name, script, state, states] of cases) {
+    const fleet = new M.Fleet();
+    const modules = ['m1', 'm2', 'm3'].map((n) => onlineModule(fleet, n, 0));
+    const run = new M.PresetRun(modules, 'warm-up');
+    const asked = [];
+    let m = run.next();
+    for (const answers of script) {
+      assert.ok(m, name);
+      asked.push(m.name);
+      assert.equal(run.next(), null, `${name}: nothing new while ${m.name} works`);
+      for (const a of answers) {
+        if (a === 'silent') run.fail('no answer');
+        else if (a === 'stop') assert.equal(run.stop(), m, `${name}: the stop goes to the module at work`);
+        else {
+          const done = run.answer(a);
+          assert.equal(done, a.result !== 'progress', `${name}: ${JSON.stringify(a)}`);
+        }
+      }
+      m = run.next();
+    }
+    assert.equal(m, null, `${name}: no module after the end`);
+    assert.equal(run.state, state, name);
+    assert.deepEqual(run.entries.map((e) => e.state), states, name);
+    assert.deepEqual(asked, ['m1', 'm2', 'm3'].slice(0, script.length), name);
+    // Answers after the end change nothing.
+    assert.equal(run.answer(applied), false, name);
+    assert.equal(run.stop(), null, name);
+    assert.equal(run.state, state, name);
+  }
+});
+
+test('a run keeps the last progress of the module at work and the reason of its end', () => {
+  const fleet = new M.Fleet();
+  const run = new M.PresetRun([onlineModule(fleet, 'm1', 0)], 'warm-up');
+  run.next();
+  run.answer({ result: 'progress', step: 1, steps: 3, text: 'set laser 80' });
+  run.answer({ result: 'progress', step: 2, steps: 3, text: 'wait' });
+  assert.equal(run.current().progress.step, 2);
+  run.answer({ result: 'failed', reason: 'the laser set-point reads 60 after writing 80' });
+  assert.equal(run.current().reason, 'the laser set-point reads 60 after writing 80');
+});
+
+test('a run is shown as a line of text per module, in either language', () => {
+  const fleet = new M.Fleet();
+  const modules = ['m1', '<img src=x>', 'm3'].map((n) => onlineModule(fleet, n, 0));
+  const run = new M.PresetRun(modules, 'warm-up');
+  run.next();
+  run.answer({ result: 'applied' });
+  run.next();
+  const t = (lang) => (key, args) => T.text(lang, key, args);
+  const cases = [
+    // the progress of the module at work, its line in English, in Chinese
+    [{ result: 'progress', step: 2, steps: 4, action: 'set laser to 120 mA at 20 mA/s', mA: 80, target: 120 },
+      '<img src=x>: running · step 2 of 4 · set laser to 120 mA at 20 mA/s · 80 mA',
+      '<img src=x>: 进行中 · 第 2/4 步 · set laser to 120 mA at 20 mA/s · 80 mA'],
+    [{ result: 'progress', step: 3, steps: 4, action: 'wait until laser_current_mA is within 115..125', value: 117.456, elapsed: 2.25 },
+      '<img src=x>: running · step 3 of 4 · wait until laser_current_mA is within 115..125 · 117.46 · 2.3 s', null],
+    [{ result: 'progress', step: 1, steps: 4, action: 'pump laser on', on: true },
+      '<img src=x>: running · step 1 of 4 · pump laser on', null],
+    // what the page cannot read is left out, never shown as "undefined"
+    [{ result: 'progress', step: 'x', action: 7, mA: '80' }, '<img src=x>: running', '<img src=x>: 进行中'],
+  ];
+  for (const [progress, en, zh] of cases) {
+    run.answer(progress);
+    const lines = M.runLines(run, t('en'));
+    assert.deepEqual(lines.map((l) => l.state), ['applied', 'running', 'waiting']);
+    assert.equal(lines[0].text, 'm1: applied');
+    assert.equal(lines[1].text, en);
+    assert.equal(lines[2].text, 'm3: waiting');
+    if (zh) assert.equal(M.runLines(run, t('zh'))[1].text, zh);
+  }
+  run.answer({ result: 'failed', reason: 'the laser set-point reads 60 after writing 80' });
+  assert.deepEqual(M.runLines(run, t('en')).map((l) => l.text), [
+    'm1: applied',
+    '<img src=x>: failed · the laser set-point reads 60 after writing 80',
+    'm3: not begun',
+  ]);
+});
+
 test('the trend: gaps stay gaps, and only the last 10 minutes are kept', () => {
   const fleet = new M.Fleet();
   const m = onlineModule(fleet, 'm1', 0);
