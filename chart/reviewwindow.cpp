@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "alarms/alarmjournal.h"
+#include "alarms/alarmspans.h"
 #include "chart/alarmoverlay.h"
 #include "chart/cursoroverlay.h"
 #include "chart/pngfile.h"
@@ -134,6 +136,10 @@ ReviewWindow::ReviewWindow(QWidget *parent)
     split->setStretchFactor(1, 2);
     split->setSizes({620, 330});
     layout->addWidget(split, 1);
+    std::array<QwtPlotCurve *, kStatusFieldCount> curves {};
+    std::copy(m_curves.begin(), m_curves.end(), curves.begin());
+    m_alarmOverlay = std::make_unique<AlarmOverlay>(curves);
+    m_journalFolder = AlarmJournal::defaultFolder();
     updateReadout();
     m_resizeRedraw.setSingleShot(true);
     m_resizeRedraw.setInterval(0);
@@ -290,12 +296,32 @@ bool ReviewWindow::load(const QStringList &paths)
 
 void ReviewWindow::setAlarms(const AlarmLimits &limits, const AlarmSpans *spans)
 {
-    std::array<QwtPlotCurve *, kStatusFieldCount> curves {};
-    std::copy(m_curves.begin(), m_curves.end(), curves.begin());
-    m_alarmOverlay = std::make_unique<AlarmOverlay>(curves);
+    m_givenSpans = spans;
     m_alarmOverlay->setLimits(limits);
-    m_alarmOverlay->setSpans(spans);
+    m_alarmOverlay->setSpans(spans ? spans : m_journalSpans.get());
     redraw();
+}
+
+void ReviewWindow::setJournalFolder(const QString &folder)
+{
+    m_journalFolder = folder;
+    readJournal();
+    redraw();
+}
+
+void ReviewWindow::readJournal()
+{
+    if (m_recording.isEmpty())
+        return;
+    // Fresh spans: a recording of other days shares nothing with the last.
+    m_journalSpans = std::make_unique<AlarmSpans>();
+    m_journalReading = readAlarmJournal(
+        m_journalFolder, m_recording.times.constFirst(), m_recording.times.constLast() + 1, m_journalSpans.get());
+    // A damaged journal costs its shading, never the review.
+    for (const QString &problem : qAsConst(m_journalReading.problems))
+        qWarning("alarm journal: %s", qPrintable(problem));
+    if (!m_givenSpans)
+        m_alarmOverlay->setSpans(m_journalSpans.get());
 }
 
 void ReviewWindow::setRecording(Recording recording, const QString &title)
@@ -314,14 +340,17 @@ void ReviewWindow::setRecording(Recording recording, const QString &title)
     }
     m_cursorRows = {m_recording.size() / 4, m_recording.size() * 3 / 4};
     m_active = 0;
+    readJournal();
     setView(m_recording.times.constFirst(), m_recording.times.constLast() + 1);
     m_table->resizeColumnsToContents();
 }
 
-ReviewWindow *ReviewWindow::open(const QStringList &paths, QWidget *parent)
+ReviewWindow *ReviewWindow::open(const QStringList &paths, QWidget *parent, const QString &journalFolder)
 {
     auto *window = new ReviewWindow(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!journalFolder.isEmpty())
+        window->m_journalFolder = journalFolder;
     window->show();
     // A refused file leaves the window open and empty, its message on it,
     // to open another.
@@ -347,8 +376,7 @@ void ReviewWindow::redraw()
     recordingEnvelope(m_recording, m_viewFrom, m_viewTo, columns, &m_series);
     for (size_t i = 0; i < m_curves.size(); ++i)
         m_curves[i]->setTrace(m_series[i]);
-    if (m_alarmOverlay)
-        m_alarmOverlay->update(m_viewFrom, m_viewTo);
+    m_alarmOverlay->update(m_viewFrom, m_viewTo);
     for (QwtPlot *plot : m_plots) {
         plot->setAxisScale(QwtPlot::xBottom, double(m_viewFrom), double(m_viewTo));
         plot->setAxisAutoScale(QwtPlot::yLeft);

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+#include "alarms/alarmjournalreader.h"
 #include "alarms/alarmlimits.h"
 #include "chart/plotgroups.h"
 #include "chart/trendhistory.h"
@@ -48,16 +49,23 @@ public:
     // or the operator cancelled.
     bool load(const QStringList &paths);
     // Draws the limits as lines and shades the spans in alarm within the
-    // view, as the live chart does (the spans the panel saw since it started).
-    void setAlarms(const AlarmLimits &limits, const AlarmSpans *spans);
+    // view, as the live chart does: `spans` when given, else those that the
+    // alarm journal holds for the recording's period.
+    void setAlarms(const AlarmLimits &limits, const AlarmSpans *spans = nullptr);
     AlarmOverlay *alarmOverlay() const { return m_alarmOverlay.get(); }
+    // The journal's folder (AlarmJournal::defaultFolder() unless told),
+    // read again for every recording shown.
+    void setJournalFolder(const QString &folder);
+    const JournalReading &journalReading() const { return m_journalReading; }
 
     // Shows rows already read.
     void setRecording(Recording recording, const QString &title);
     // Opens a review window of its own for the files; one that cannot be
     // read leaves it empty, its message shown. The window deletes itself
-    // when closed.
-    static ReviewWindow *open(const QStringList &paths, QWidget *parent = nullptr);
+    // when closed. Its alarms come from the journal in `journalFolder`
+    // (empty: the default one).
+    static ReviewWindow *open(
+        const QStringList &paths, QWidget *parent = nullptr, const QString &journalFolder = QString());
 
     QString lastError() const { return m_lastError; }
     QString lastWarning() const { return m_lastWarning; }
@@ -96,6 +104,7 @@ private:
     void buildPlot(int index, QWidget *host);
     void setView(qint64 from, qint64 to);
     void redraw();
+    void readJournal();
     void alignCanvases();
     void placeCursors();
     void updateReadout();
@@ -121,6 +130,10 @@ private:
     QVector<QPair<qint64, qint64>> m_zoomStack;
     qint64 m_pictures = 0;
     QTimer m_resizeRedraw;
+    QString m_journalFolder;
+    JournalReading m_journalReading;
+    std::unique_ptr<AlarmSpans> m_journalSpans;
+    const AlarmSpans *m_givenSpans = nullptr;
     // Its items are on the plots: it goes before them (members before children).
     std::unique_ptr<AlarmOverlay> m_alarmOverlay;
 };

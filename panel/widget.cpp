@@ -118,6 +118,7 @@ void Widget::setUpAlarms(const dvs::PanelParts &parts)
     m_alarmSound->setEnabled(dvs::settings::alarmSound());
     m_alarms->setChatterLimit(dvs::settings::chatterLimit(m_alarms->chatterLimit()));
 
+    m_journal = parts.journal;
     if (parts.journal) {
         // Our words in the window's language, the system's reason after them.
         connect(parts.journal, &dvs::AlarmJournal::failed, this, [this, journal = parts.journal] {
@@ -230,8 +231,13 @@ void Widget::on_trendButton_clicked()
             m_trend->setAlarms(m_alarms, m_alarmSpans);
         new dvs::WindowPlacement(m_trend, "chart", this);
         connect(m_trend, &dvs::TrendWindow::recordingsRequested, this, [this](const QStringList &paths) {
-            if (dvs::ReviewWindow *review = dvs::ReviewWindow::open(paths, this); review && m_alarms)
-                review->setAlarms(m_alarms->limits(), m_alarmSpans);
+            // The journal's last second on file too: a recording just made may end in an alarm.
+            if (m_journal)
+                m_journal->flush();
+            dvs::ReviewWindow *review =
+                dvs::ReviewWindow::open(paths, this, m_journal ? m_journal->folder() : QString());
+            if (review && m_alarms)
+                review->setAlarms(m_alarms->limits());
         });
     }
     m_trend->showAndRaise();

@@ -11,6 +11,7 @@ class CmdServer;
 
 namespace dvs {
 class AlarmEngine;
+class AlarmJournal;
 class AlarmListDialog;
 class AlarmSound;
 class AlarmSpans;
@@ -88,6 +89,7 @@ private:
     dvs::TrendWindow *m_trend = nullptr;
     dvs::AlarmEngine *m_alarms = nullptr;
     dvs::AlarmSpans *m_alarmSpans = nullptr;
+    dvs::AlarmJournal *m_journal = nullptr; // a review reads its folder
     dvs::AlarmSound *m_alarmSound = nullptr;
     dvs::AlarmListDialog *m_alarmList = nullptr;
     QString m_limitsPath;

@@ -19,6 +19,7 @@
 #include <qwt_scale_map.h>
 
 #include "alarms/alarmengine.h"
+#include "alarms/alarmjournal.h"
 #include "alarms/alarmspans.h"
 #include "chart/alarmoverlay.h"
 #include "chart/reviewwindow.h"
@@ -87,6 +88,7 @@ private slots:
     void savedSpanIsTheOriginalsLines();
     void badFileIsToldWithItsLine();
     void alarmsDrawnAsTheLiveChartDrawsThem();
+    void alarmsOfTheJournalOfTheRecordingsPeriod();
     void trendWindowHandsOnDroppedFiles();
 
 private:
@@ -332,6 +334,50 @@ void TestReviewWindow::alarmsDrawnAsTheLiveChartDrawsThem()
     window.zoomToCursors();
     for (QwtPlotZoneItem *zone : window.alarmOverlay()->zones(dvs::StatusField::LaserTemperature))
         QVERIFY(!zone->isVisible());
+}
+
+// As `dvs-panel --review FILE` builds it: the journal in the default folder,
+// written by the journal itself, shades the recording's alarm.
+void TestReviewWindow::alarmsOfTheJournalOfTheRecordingsPeriod()
+{
+    const QString folder = dvs::AlarmJournal::defaultFolder();
+    const auto removeJournal = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    {
+        dvs::AlarmJournal journal(folder);
+        dvs::AlarmTransition change;
+        change.alarm = int(dvs::StatusField::LaserTemperature);
+        change.level = dvs::AlarmLevel::HiHi;
+        change.state = dvs::AlarmState::ActiveUnacknowledged;
+        change.time = QDateTime::fromMSecsSinceEpoch(timeOf(500), Qt::OffsetFromUTC, 8 * 3600);
+        journal.record(change);
+        change.event = dvs::AlarmEvent::Cleared;
+        change.state = dvs::AlarmState::Normal;
+        change.time = QDateTime::fromMSecsSinceEpoch(timeOf(700), Qt::OffsetFromUTC, 8 * 3600);
+        journal.record(change);
+    } // written on destruction
+    const auto shownZones = [](const dvs::ReviewWindow &window) {
+        QVector<QwtPlotZoneItem *> shown;
+        for (QwtPlotZoneItem *zone : window.alarmOverlay()->zones(dvs::StatusField::LaserTemperature)) {
+            if (zone->isVisible())
+                shown.append(zone);
+        }
+        return shown;
+    };
+    dvs::ReviewWindow window;
+    window.show();
+    QVERIFY(window.load({m_path}));
+    QCOMPARE(window.journalReading().transitions, 2);
+    const QVector<QwtPlotZoneItem *> shown = shownZones(window);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->plot(), window.curve(dvs::StatusField::LaserTemperature)->plot());
+    QCOMPARE(shown.first()->interval().minValue(), double(timeOf(500)));
+    QCOMPARE(shown.first()->interval().maxValue(), double(timeOf(700)));
+    QVERIFY(shown.first()->brush().color().green() < 128); // an alarm's red, not a warning's amber
+    // Another journal's folder, without this alarm: nothing shaded.
+    QTemporaryDir empty;
+    window.setJournalFolder(empty.path());
+    QCOMPARE(window.journalReading().transitions, 0);
+    QVERIFY(shownZones(window).isEmpty());
 }
 
 void TestReviewWindow::trendWindowHandsOnDroppedFiles()
