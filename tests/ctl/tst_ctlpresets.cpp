@@ -209,13 +209,23 @@ void TstCtlPresets::alarmStopsIt()
 // The module goes away mid-ramp: 74, and the ramp's last value read back told.
 void TstCtlPresets::moduleGoesAway()
 {
-    SimProcess sim({"--vanish-after", "1"});
-    const ProgramRun run = ctl({"-p", sim.device(), "set", "raman", "0", "--rate", "100"});
-    QVERIFY2(run.exitCode == kExitIoError, qPrintable(describe(run)));
-    QVERIFY2(QRegularExpression("the raman ramp stopped: the device went away; raman at (\\d+) mA\\n")
-                 .match(run.err)
-                 .hasMatch(),
-        qPrintable(describe(run)));
+    // The module goes away once the ramp is seen moving, however long the
+    // machine took to get there.
+    SimProcess sim;
+    QProcess ctlProcess;
+    ctlProcess.setProcessEnvironment(ctlEnvironment(config()));
+    ctlProcess.start(QStringLiteral(CTL_PROGRAM), {"-p", sim.device(), "set", "raman", "0", "--rate", "20"});
+    QVERIFY(ctlProcess.waitForStarted(30000));
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(ctlProcess.readAllStandardError())).contains("  raman 795 mA\n"), 60000);
+    sim.stop();
+    QVERIFY(ctlProcess.waitForFinished(30000));
+    err += QString::fromUtf8(ctlProcess.readAllStandardError());
+    QVERIFY2(ctlProcess.exitCode() == kExitIoError, qPrintable(err));
+    QVERIFY2(
+        QRegularExpression("the raman ramp stopped: the device went away; raman at (\\d+) mA\\n").match(err).hasMatch(),
+        qPrintable(err));
 }
 
 // SIGTERM during a long ramp: 130, the device where it was last read back,
