@@ -1,5 +1,6 @@
 #include "device/regularfile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
@@ -13,9 +14,13 @@ namespace dvs {
 
 namespace {
 
-QString tooLarge(qint64 maxBytes) { return QStringLiteral("larger than %1 bytes").arg(maxBytes); }
+// English for the command lines; the window has a Chinese catalogue of them.
+QString tooLarge(qint64 maxBytes)
+{
+    return QCoreApplication::translate("dvs::RegularFile", "larger than %1 bytes").arg(maxBytes);
+}
 
-QString notRegular() { return QStringLiteral("not a regular file"); }
+QString notRegular() { return QCoreApplication::translate("dvs::RegularFile", "not a regular file"); }
 
 } // namespace
 
@@ -83,7 +88,7 @@ bool isRegularFile(const QString &path, qint64 maxBytes, QString *error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        *error = QStringLiteral("no such file");
+        *error = QCoreApplication::translate("dvs::RegularFile", "no such file");
         return false;
     }
     if (!info.isFile()) {

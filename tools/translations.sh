@@ -10,12 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 catalogue=translations/dvs-panel_en.ts
 # The limits file's texts, written in English (dvs-ctl's and the bridge's
-# language), have a Chinese catalogue of their own for the window.
+# language), have a Chinese catalogue of their own for the window, with those
+# of a file that cannot be read.
 limits_catalogue=translations/dvs-limits_zh_CN.ts
-limits_sources=(alarms/limitsfile.cpp alarms/alarmlimits.cpp)
+limits_sources=(alarms/limitsfile.cpp alarms/alarmlimits.cpp device/regularfile.cpp)
 # Where the operator's texts are written: the window, its form and what it shows.
-sources=(panel app client device record chart)
-for file in alarms/*.h alarms/*.cpp; do
+sources=(panel app client record chart)
+for file in alarms/*.h alarms/*.cpp device/*.h device/*.cpp; do
   [[ " ${limits_sources[*]} " == *" $file "* ]] || sources+=("$file")
 done
 

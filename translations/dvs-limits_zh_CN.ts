@@ -124,4 +124,19 @@
         <translation>%1.%2：不能为负数（%3）</translation>
     </message>
 </context>
+<context>
+    <name>dvs::RegularFile</name>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>文件不存在</translation>
+    </message>
+</context>
 </TS>

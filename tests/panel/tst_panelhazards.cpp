@@ -623,6 +623,8 @@ void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage_data()
         << QStringLiteral("readings.laser_temperature_C.hi：应为数字，而不是字符串“60”");
     QTest::newRow("no version") << QByteArray(R"({"readings": {}})")
                                 << QStringLiteral("version：缺失（本程序写入版本 1）");
+    // A folder where the file should be: the reason is ours, in Chinese too.
+    QTest::newRow("a folder") << QByteArray() << QStringLiteral("无法读取：不是普通文件");
 }
 
 // A limits file refused at the start: the window says why in its language
@@ -634,7 +636,10 @@ void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("limits.json"));
     QFile limits(path);
-    QVERIFY(limits.open(QIODevice::WriteOnly) && limits.write(file) == file.size());
+    if (file.isEmpty())
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(limits.open(QIODevice::WriteOnly) && limits.write(file) == file.size());
     limits.close();
     dvs::Session session;
     QVERIFY(!session.loadLimits(path));
@@ -642,7 +647,9 @@ void TestPanelHazards::refusedLimitsToldInTheWindowsLanguage()
     window.show();
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = window.findChild<QMessageBox *>(QStringLiteral("alarmNotice"))));
-    QCOMPARE(box->text(), QStringLiteral("报警限值文件有误，未采用，沿用原有限值：%1: %2").arg(path, detail));
+    const QString separator = file.isEmpty() ? QStringLiteral("：") : QStringLiteral(": ");
+    QCOMPARE(
+        box->text(), QStringLiteral("报警限值文件有误，未采用，沿用原有限值：%1%2%3").arg(path, separator, detail));
 }
 
 QTEST_MAIN(TestPanelHazards)
