@@ -43,6 +43,7 @@
 #include "chart/pngfile.h"
 #include "chart/recordingenvelope.h"
 #include "chart/tracecurve.h"
+#include "chart/trendplot.h"
 #include "device/readingtable.h"
 #include "record/recordingreader.h"
 #include "uikit/messagetext.h"
@@ -148,76 +149,20 @@ ReviewWindow::ReviewWindow(QWidget *parent)
 
 ReviewWindow::~ReviewWindow() = default;
 
-// The live chart's plot (trendwindow.cpp) with a cursor's line for each cursor
-// and no zoomer: a press on the canvas takes or places a cursor.
+// The live chart's plot with a cursor's line for each cursor and no zoomer:
+// a press on the canvas takes or places a cursor.
 void ReviewWindow::buildPlot(int index, QWidget *host)
 {
-    const PlotGroup &group = kPlotGroups[index];
-    auto *plot = new QwtPlot(host);
-    plot->setObjectName(QStringLiteral("plot%1").arg(index));
-    plot->setAutoReplot(false);
-    const ReadingInfo &first = readingInfo(*group.fields.begin());
-    plot->setAxisTitle(QwtPlot::yLeft,
-        QCoreApplication::translate("dvs::TrendWindow", group.title) + QStringLiteral(" (") + readingUnit(first) + ')');
-    plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kReviewLeftAxisExtent);
-    plot->plotLayout()->setAlignCanvasToScales(true);
-    auto *timeDraw = new QwtDateScaleDraw(Qt::OffsetFromUTC);
-    timeDraw->setDateFormat(QwtDate::Millisecond, QStringLiteral("hh:mm:ss.zzz"));
-    timeDraw->setDateFormat(QwtDate::Second, QStringLiteral("hh:mm:ss"));
-    timeDraw->setDateFormat(QwtDate::Minute, QStringLiteral("hh:mm"));
-    timeDraw->setDateFormat(QwtDate::Hour, QStringLiteral("hh:mm"));
-    timeDraw->setDateFormat(QwtDate::Day, QStringLiteral("MM-dd hh:mm"));
-    plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
-    plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::OffsetFromUTC));
-    plot->enableAxis(QwtPlot::xBottom, index == kPlotGroupCount - 1);
-    plot->axisWidget(QwtPlot::xBottom)
-        ->setMinBorderDist(0,
-            QFontMetrics(plot->axisWidget(QwtPlot::xBottom)->font())
-                    .horizontalAdvance(QStringLiteral("00:00:00.000 ")) /
-                2);
-
-    auto *canvas = static_cast<QwtPlotCanvas *>(plot->canvas());
-    canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
-    canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
-    canvas->setPalette(QPalette(palette().color(QPalette::Base)));
-    canvas->setCursor(Qt::SizeHorCursor);
-    canvas->installEventFilter(this);
-    auto *grid = new QwtPlotGrid;
-    grid->setMajorPen(palette().color(QPalette::Mid), 0, Qt::DotLine);
-    grid->enableY(false);
-    grid->attach(plot);
-    auto *valueGrid = new QwtPlotGrid;
-    valueGrid->setMajorPen(palette().color(QPalette::Midlight), 0, Qt::SolidLine);
-    valueGrid->enableX(false);
-    valueGrid->attach(plot);
-
-    auto *legend = new QwtLegend(host);
-    legend->setObjectName(QStringLiteral("legend%1").arg(index));
-    legend->setDefaultItemMode(QwtLegendData::Checkable);
-    legend->setFixedWidth(kReviewLegendWidth);
-    legend->contentsWidget()->layout()->setSpacing(0);
-    connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
-    int colour = 0;
-    for (StatusField field : group.fields) {
-        auto *curve = new TraceCurve(readingCaption(readingInfo(field)));
-        curve->setPen(curveColour(colour++), 1);
-        curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
-        curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
-        curve->attach(plot);
-        m_curves[size_t(field)] = curve;
-    }
-    plot->updateLegend();
-    for (StatusField field : group.fields) {
-        if (auto *label =
-                qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(m_curves[size_t(field)]))))
-            label->setChecked(true);
-    }
-    connect(legend, &QwtLegend::checked, this, [this, plot](const QVariant &info, bool on, int) {
-        if (QwtPlotItem *item = plot->infoToItem(info)) {
-            item->setVisible(on);
-            redraw();
-        }
-    });
+    QwtPlot *plot = buildTrendPlot(
+        index, host, palette(), kReviewLeftAxisExtent, 0,
+        [this](QwtPlot *owner) {
+            auto *canvas = new QwtPlotCanvas(owner);
+            canvas->setCursor(Qt::SizeHorCursor);
+            canvas->installEventFilter(this);
+            return canvas;
+        },
+        &m_curves);
+    QwtLegend *legend = buildTrendLegend(plot, index, host, kReviewLegendWidth, m_curves, [this] { redraw(); });
     m_overlays[size_t(index)] = new CursorOverlay(plot);
     m_plots[size_t(index)] = plot;
     plot->setMinimumSize(300, 110);
@@ -386,29 +331,13 @@ void ReviewWindow::redraw()
     placeCursors();
 }
 
-// The four canvases begin and end at one x, as in the live chart: every
-// value axis as wide as the widest needs, and the room right of the lowest
-// canvas for its time labels kept by the plots above.
+// The four canvases begin and end at one x, as in the live chart; laid out
+// at once, for the cursors placed after.
 void ReviewWindow::alignCanvases()
 {
-    int extent = kReviewLeftAxisExtent;
-    for (QwtPlot *plot : m_plots) {
-        QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::yLeft);
-        draw->setMinimumExtent(0);
-        extent = qMax(extent, qCeil(draw->extent(plot->axisWidget(QwtPlot::yLeft)->font())));
-    }
-    for (QwtPlot *plot : m_plots) {
-        plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
+    alignTrendCanvases(m_plots, kReviewLeftAxisExtent, &m_leftExtents);
+    for (QwtPlot *plot : m_plots)
         plot->updateLayout();
-    }
-    QwtPlot *lowest = m_plots.back();
-    const int room = lowest->contentsRect().right() - lowest->canvas()->geometry().right();
-    for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
-        if (m_plots[i]->contentsMargins().right() != room) {
-            m_plots[i]->setContentsMargins(0, 0, room, 0);
-            m_plots[i]->updateLayout();
-        }
-    }
 }
 
 void ReviewWindow::placeCursors()

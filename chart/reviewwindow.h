@@ -117,6 +117,7 @@ private:
     QString m_lastError, m_lastWarning;
     std::array<QwtPlot *, kPlotGroupCount> m_plots {};
     std::array<TraceCurve *, kStatusFieldCount> m_curves {};
+    std::array<int, kPlotGroupCount> m_leftExtents {};
     std::array<CursorOverlay *, kPlotGroupCount> m_overlays {};
     EnvelopeSeries m_series;
     QWidget *m_plotArea = nullptr;

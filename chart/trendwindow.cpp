@@ -41,6 +41,7 @@
 #include "chart/pngfile.h"
 #include "chart/scrollcanvas.h"
 #include "chart/tracecurve.h"
+#include "chart/trendplot.h"
 #include "device/readingtable.h"
 #include "uikit/messagetext.h"
 
@@ -142,98 +143,18 @@ QWidget *TrendWindow::buildToolbar()
 
 void TrendWindow::buildPlot(int index, QWidget *host)
 {
-    const PlotGroup &group = kPlotGroups[index];
-    auto *plot = new QwtPlot(host);
-    plot->setObjectName(QStringLiteral("plot%1").arg(index));
-    plot->setAutoReplot(false);
-    const dvs::ReadingInfo &first = dvs::readingInfo(*group.fields.begin());
-    plot->setAxisTitle(QwtPlot::yLeft, tr(group.title) + QStringLiteral(" (") + dvs::readingUnit(first) + ')');
-    plot->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(kLeftAxisExtent);
-    // The canvas reaches exactly to the ends of the scales, in every plot
-    // alike: time maps onto the same pixels in all four.
-    plot->plotLayout()->setAlignCanvasToScales(true);
-
-    // Wall-clock time on every plot's bottom axis; only the lowest shows it.
-    // Local time at a fixed offset from UTC, kept up to date by each redraw:
-    // in local time each of the axes' thousands of conversions a redraw asks
-    // the C library, which looks at /etc/localtime every time.
-    auto *timeDraw = new QwtDateScaleDraw(Qt::OffsetFromUTC);
-    timeDraw->setUtcOffset(m_utcOffsetSeconds);
-    // Times of day only, in the same form in every language.
-    timeDraw->setDateFormat(QwtDate::Millisecond, QStringLiteral("hh:mm:ss.zzz"));
-    timeDraw->setDateFormat(QwtDate::Second, QStringLiteral("hh:mm:ss"));
-    timeDraw->setDateFormat(QwtDate::Minute, QStringLiteral("hh:mm"));
-    timeDraw->setDateFormat(QwtDate::Hour, QStringLiteral("hh:mm"));
-    timeDraw->setDateFormat(QwtDate::Day, QStringLiteral("MM-dd hh:mm"));
-    plot->setAxisScaleDraw(QwtPlot::xBottom, timeDraw);
-    auto *timeEngine = new QwtDateScaleEngine(Qt::OffsetFromUTC);
-    timeEngine->setUtcOffset(m_utcOffsetSeconds);
-    plot->setAxisScaleEngine(QwtPlot::xBottom, timeEngine);
-    plot->enableAxis(QwtPlot::xBottom, index == kPlotCount - 1);
-    // A fixed room right of the canvas for half of the widest time label,
-    // whatever label sits at the right end (the plots above keep the same).
-    plot->axisWidget(QwtPlot::xBottom)
-        ->setMinBorderDist(0,
-            QFontMetrics(plot->axisWidget(QwtPlot::xBottom)->font())
-                    .horizontalAdvance(QStringLiteral("00:00:00.000 ")) /
-                2);
-
-    auto *canvas = new ScrollCanvas(plot);
-    plot->setCanvas(canvas);
-    m_canvases[size_t(index)] = canvas;
-    {
-        canvas->setFrameStyle(QFrame::Box | QFrame::Plain);
-        // A replot paints at once, so that what a redraw costs is counted
-        // within it (the pacing of the redraws goes by that).
-        canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
-        canvas->setPalette(QPalette(palette().color(QPalette::Base)));
-    }
-    // Dotted lines at the times, solid light ones at the values: the
-    // picture moves sideways, and dots along a line across it would not
-    // line up with those of a whole redraw.
-    auto *grid = new QwtPlotGrid;
-    grid->setMajorPen(palette().color(QPalette::Mid), 0, Qt::DotLine);
-    grid->enableY(false);
-    grid->attach(plot);
-    auto *valueGrid = new QwtPlotGrid;
-    valueGrid->setMajorPen(palette().color(QPalette::Midlight), 0, Qt::SolidLine);
-    valueGrid->enableX(false);
-    valueGrid->attach(plot);
-
-    // A legend of its own beside the plot (not inside it, where its width
-    // would follow its entries and shift the canvas).
-    auto *legend = new QwtLegend(host);
-    legend->setObjectName(QStringLiteral("legend%1").arg(index));
-    legend->setDefaultItemMode(QwtLegendData::Checkable);
-    legend->setFixedWidth(kLegendWidth);
+    QwtPlot *plot = buildTrendPlot(
+        index, host, palette(), kLeftAxisExtent, m_utcOffsetSeconds,
+        [this, index](QwtPlot *owner) {
+            auto *canvas = new ScrollCanvas(owner);
+            m_canvases[size_t(index)] = canvas;
+            return canvas;
+        },
+        &m_curves);
+    QwtLegend *legend = buildTrendLegend(plot, index, host, kLegendWidth, m_curves, [this] { redraw(); });
     // Two columns: six entries in three rows, beside a plot however short
     // (in one column the sixth hid behind a scroll bar).
     legend->setMaxColumns(2);
-    legend->contentsWidget()->layout()->setSpacing(0);
-    connect(plot, &QwtPlot::legendDataChanged, legend, &QwtLegend::updateLegend);
-
-    int colour = 0;
-    for (StatusField field : group.fields) {
-        auto *curve = new TraceCurve(dvs::readingCaption(dvs::readingInfo(field)));
-        curve->setPen(curveColour(colour++), 1);
-        curve->setPaintAttribute(QwtPlotCurve::ClipPolygons, true);
-        curve->setRenderHint(QwtPlotItem::RenderAntialiased, false);
-        curve->attach(plot);
-        m_curves[size_t(field)] = curve;
-    }
-    plot->updateLegend();
-    for (StatusField field : group.fields) {
-        TraceCurve *curve = m_curves[size_t(field)];
-        if (auto *label = qobject_cast<QwtLegendLabel *>(legend->legendWidget(plot->itemToInfo(curve))))
-            label->setChecked(true);
-    }
-    // A legend entry shows or hides its curve.
-    connect(legend, &QwtLegend::checked, this, [this, plot](const QVariant &info, bool on, int) {
-        if (QwtPlotItem *item = plot->infoToItem(info)) {
-            item->setVisible(on);
-            redraw();
-        }
-    });
 
     auto *zoomer = new QwtPlotZoomer(plot->canvas());
     zoomer->setRubberBandPen(QPen(palette().color(QPalette::Highlight)));
@@ -598,39 +519,7 @@ void TrendWindow::followUtcOffset(int seconds)
 // size), and the others' labels then take the room of that second line.
 // Right: the room the lowest plot keeps for its time labels, kept by the
 // plots above as well.
-void TrendWindow::alignCanvases()
-{
-    std::array<int, kPlotCount> titles {};
-    int width = 0;
-    for (size_t i = 0; i < m_plots.size(); ++i) {
-        // The title's part of the axis as the plot's layout sized it (the
-        // layout's length for the title is not the axis widget's height).
-        QCoreApplication::sendPostedEvents(m_plots[i], QEvent::LayoutRequest);
-        QwtScaleWidget *axis = m_plots[i]->axisWidget(QwtPlot::yLeft);
-        QwtScaleDraw *draw = m_plots[i]->axisScaleDraw(QwtPlot::yLeft);
-        titles[i] = qMax(0, axis->width() - qCeil(draw->extent(axis->font())));
-        draw->setMinimumExtent(0);
-        const int labels = qMax(kLeftAxisExtent, qCeil(draw->extent(axis->font())));
-        width = qMax(width, labels + titles[i]);
-    }
-    bool changed = false;
-    for (size_t i = 0; i < m_plots.size(); ++i) {
-        const int extent = width - titles[i];
-        changed = changed || extent != m_leftExtents[i];
-        m_leftExtents[i] = extent;
-        m_plots[i]->axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(extent);
-    }
-    if (changed) {
-        for (QwtPlot *plot : m_plots)
-            plot->updateLayout();
-    }
-    QwtPlot *lowest = m_plots.back();
-    const int room = lowest->contentsRect().right() - lowest->canvas()->geometry().right();
-    for (size_t i = 0; i + 1 < m_plots.size(); ++i) {
-        if (m_plots[i]->contentsMargins().right() != room)
-            m_plots[i]->setContentsMargins(0, 0, room, 0);
-    }
-}
+void TrendWindow::alignCanvases() { alignTrendCanvases(m_plots, kLeftAxisExtent, &m_leftExtents); }
 
 // A picture can change no faster than a pixel column of the span fills:
 // 10 min over 800 pixels is 0.75 s a column, so no more often than that.
