@@ -40,6 +40,7 @@
 #include "alarms/alarmspans.h"
 #include "chart/alarmoverlay.h"
 #include "chart/cursoroverlay.h"
+#include "chart/droppedfiles.h"
 #include "chart/pngfile.h"
 #include "chart/recordingenvelope.h"
 #include "chart/tracecurve.h"
@@ -511,11 +512,7 @@ void ReviewWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void ReviewWindow::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths += url.toLocalFile();
-    }
+    const QStringList paths = droppedLocalFiles(event->mimeData());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();

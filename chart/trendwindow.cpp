@@ -2,6 +2,7 @@
 
 #include "alarms/alarmengine.h"
 #include "chart/alarmoverlay.h"
+#include "chart/droppedfiles.h"
 
 #include <algorithm>
 #include <limits>
@@ -605,11 +606,7 @@ void TrendWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void TrendWindow::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths += url.toLocalFile();
-    }
+    const QStringList paths = droppedLocalFiles(event->mimeData());
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
