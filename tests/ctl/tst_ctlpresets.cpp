@@ -90,6 +90,20 @@ private:
     {
         return runProgram(QStringLiteral(CTL_PROGRAM), arguments, ctlEnvironment(config(), pairs));
     }
+    // dvs-ctl ramping the Raman set-point from 800 mA down at 20 mA/s, once
+    // it is seen moving; what it wrote to standard error so far in `err`.
+    bool startSlowRamp(const SimProcess &sim, QProcess *process, QString *err) const
+    {
+        process->setProcessEnvironment(ctlEnvironment(config()));
+        process->start(QStringLiteral(CTL_PROGRAM), {"-p", sim.device(), "set", "raman", "0", "--rate", "20"});
+        return process->waitForStarted(30000) &&
+            QTest::qWaitFor(
+                [&] {
+                    *err += QString::fromUtf8(process->readAllStandardError());
+                    return err->contains("  raman 795 mA\n");
+                },
+                60000);
+    }
 };
 
 void TstCtlPresets::refusedBeforeAnythingIsSent_data()
@@ -213,12 +227,8 @@ void TstCtlPresets::moduleGoesAway()
     // machine took to get there.
     SimProcess sim;
     QProcess ctlProcess;
-    ctlProcess.setProcessEnvironment(ctlEnvironment(config()));
-    ctlProcess.start(QStringLiteral(CTL_PROGRAM), {"-p", sim.device(), "set", "raman", "0", "--rate", "20"});
-    QVERIFY(ctlProcess.waitForStarted(30000));
     QString err;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (err += QString::fromUtf8(ctlProcess.readAllStandardError())).contains("  raman 795 mA\n"), 60000);
+    QVERIFY2(startSlowRamp(sim, &ctlProcess, &err), qPrintable(err));
     sim.stop();
     QVERIFY(ctlProcess.waitForFinished(30000));
     err += QString::fromUtf8(ctlProcess.readAllStandardError());
@@ -234,12 +244,8 @@ void TstCtlPresets::stoppedByCtrlC()
 {
     SimProcess sim;
     QProcess ctlProcess;
-    ctlProcess.setProcessEnvironment(ctlEnvironment(config()));
-    ctlProcess.start(QStringLiteral(CTL_PROGRAM), {"-p", sim.device(), "set", "raman", "0", "--rate", "20"});
-    QVERIFY(ctlProcess.waitForStarted(30000));
     QString err;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (err += QString::fromUtf8(ctlProcess.readAllStandardError())).contains("  raman 795 mA\n"), 60000);
+    QVERIFY2(startSlowRamp(sim, &ctlProcess, &err), qPrintable(err));
     ::kill(pid_t(ctlProcess.processId()), SIGTERM);
     QVERIFY(ctlProcess.waitForFinished(30000));
     err += QString::fromUtf8(ctlProcess.readAllStandardError());
