@@ -8,6 +8,7 @@
 
 #include "alarms/alarmjournal.h"
 #include "device/readingtable.h"
+#include "tests/support/clockedalarmengine.h"
 #include "tests/support/filesizelimit.h"
 
 namespace {
@@ -20,21 +21,6 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-struct Engine {
-    qint64 nowMs = 0;
-    dvs::AlarmEngine engine {dvs::AlarmClock {[this] { return nowMs; }, [this] { return kOrigin.addMSecs(nowMs); }}};
-
-    void sample(qint64 atMs, double value)
-    {
-        nowMs = atMs;
-        dvs::StatusSample s;
-        s.values[size_t(kLaserTemperature)] = value;
-        s.monotonicMs = atMs;
-        s.received = kOrigin.addMSecs(atMs);
-        engine.evaluate(s);
-    }
-};
 
 } // namespace
 
@@ -59,7 +45,7 @@ private slots:
 void TestAlarmJournal::rowsOfAScriptedSequence()
 {
     QTemporaryDir dir;
-    Engine e;
+    ClockedAlarmEngine e(kOrigin);
     dvs::AlarmJournal journal(dir.path());
     journal.watch(&e.engine);
     dvs::AlarmLimits limits {};
@@ -242,7 +228,8 @@ void TestAlarmJournal::folderThatCannotBeMadeSaysWhy()
     journal.flush();
     QCOMPARE(failed.count(), 1);
     const QString said = failed.at(0).at(0).toString();
-    QVERIFY2(said.contains(QLatin1String("cannot create the folder /sys/dvs-journal-test/journal: ")), qPrintable(said));
+    QVERIFY2(
+        said.contains(QLatin1String("cannot create the folder /sys/dvs-journal-test/journal: ")), qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("No such file")), qPrintable(said));
 }
 

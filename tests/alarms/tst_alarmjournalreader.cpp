@@ -9,6 +9,7 @@
 #include "alarms/alarmjournalreader.h"
 #include "alarms/alarmspans.h"
 #include "device/readingtable.h"
+#include "tests/support/clockedalarmengine.h"
 
 namespace {
 
@@ -18,21 +19,6 @@ const int kLaserTemperature = int(dvs::StatusField::LaserTemperature);
 const QDateTime kOrigin(QDate(2026, 12, 16), QTime(23, 59, 0), Qt::OffsetFromUTC, 8 * 3600);
 
 qint64 at(qint64 ms) { return kOrigin.toMSecsSinceEpoch() + ms; }
-
-struct Engine {
-    qint64 nowMs = 0;
-    dvs::AlarmEngine engine {dvs::AlarmClock {[this] { return nowMs; }, [this] { return kOrigin.addMSecs(nowMs); }}};
-
-    void sample(qint64 atMs, double value)
-    {
-        nowMs = atMs;
-        dvs::StatusSample s;
-        s.values[size_t(kLaserTemperature)] = value;
-        s.monotonicMs = atMs;
-        s.received = kOrigin.addMSecs(atMs);
-        engine.evaluate(s);
-    }
-};
 
 QString text(const QVector<dvs::AlarmSpans::Span> &spans)
 {
@@ -54,7 +40,7 @@ QString laserSpans(const dvs::AlarmSpans &spans, qint64 fromMs, qint64 toMs)
 // again and lasting.
 void writeTwoDays(const QString &folder, dvs::AlarmSpans *live)
 {
-    Engine e;
+    ClockedAlarmEngine e(kOrigin);
     dvs::AlarmJournal journal(folder);
     journal.watch(&e.engine);
     live->watch(&e.engine);
