@@ -135,6 +135,17 @@
       view.showResult(m, what, view.t('noAnswer'), true);
     }, 15000);
     pending.set(id, entry);
+    publishCommand(m, built, id, function (err) {
+      if (!err) return;
+      root.clearTimeout(entry.timer);
+      pending.delete(id);
+      view.showResult(m, what, err.code === 135 ? view.t('notAllowed') : err.message, true);
+    });
+  }
+
+  // A command to a module's bridge, answered on this page's reply topic
+  // under `id`; the broker drops it when it could not deliver it in 10 s.
+  function publishCommand(m, built, id, done) {
     client.publish(built.topic, JSON.stringify(built.payload), {
       qos: 1,
       properties: {
@@ -143,12 +154,7 @@
         userProperties: { user: user },
         messageExpiryInterval: 10,
       },
-    }, function (err) {
-      if (!err) return;
-      root.clearTimeout(entry.timer);
-      pending.delete(id);
-      view.showResult(m, what, err.code === 135 ? view.t('notAllowed') : err.message, true);
-    });
+    }, done);
   }
 
   // A preset is asked of the run's next module once the one before has
@@ -184,15 +190,7 @@
     runRequest.timer = root.setTimeout(function () {
       failRun(view.t('noAnswer'));
     }, 15000);
-    client.publish(built.topic, JSON.stringify(built.payload), {
-      qos: 1,
-      properties: {
-        responseTopic: 'dvs/' + m.site + '/' + m.name + '/reply/' + replyTag,
-        correlationData: new TextEncoder().encode(id),
-        userProperties: { user: user },
-        messageExpiryInterval: 10,
-      },
-    }, function (err) {
+    publishCommand(m, built, id, function (err) {
       if (err) failRun(err.code === 135 ? view.t('notAllowed') : err.message);
     });
   }

@@ -118,20 +118,13 @@ public:
     // Publishes a command with a response topic and correlation data; the answer, or an empty object.
     QJsonObject command(const QString &module, const QString &name, const QByteArray &payload, int *ack = nullptr)
     {
-        dvs::PublishOptions o;
-        o.correlationData = QByteArray::number(++m_correlation);
-        o.responseTopic = topic(module, QStringLiteral("reply/%1").arg(m_client.settings().username));
-        o.userProperties = {{QStringLiteral("user"), m_client.settings().username}};
-        const int id = m_client.publish(topic(module, QStringLiteral("cmd/") + name), payload, o);
-        if (id < 0 || !QTest::qWaitFor([&] { return acks.contains(id); }, 10000))
+        const QByteArray correlation = send(module, name, payload, ack);
+        if (correlation.isEmpty())
             return {};
-        if (ack)
-            *ack = acks.value(id);
-        if (acks.value(id) >= 128)
-            return {};
+        const QString reply = topic(module, QStringLiteral("reply/%1").arg(m_client.settings().username));
         for (int waited = 0; waited < 150; ++waited) {
-            for (const dvs::MqttMessage &m : on(o.responseTopic)) {
-                if (m.correlationData == o.correlationData)
+            for (const dvs::MqttMessage &m : on(reply)) {
+                if (m.correlationData == correlation)
                     return json(m.payload);
             }
             QTest::qWait(100);
