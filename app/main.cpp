@@ -8,6 +8,7 @@
 #include "chart/reviewwindow.h"
 #include "panel/apptheme.h"
 #include "panel/framelog.h"
+#include "panel/portscan.h"
 #include "panel/translations.h"
 #include "panel/widget.h"
 
@@ -40,12 +41,17 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "dvs-panel: %s\n", qPrintable(review.lastError()));
         return a.exec();
     }
+    // The serial ports are listed on another thread while the window is
+    // built: the list is there when the window asks for it.
+    dvs::PortScan portScan;
     // The parts of the session first, the window that shows them after: the
     // window goes first, then the parts, then the application object.
     dvs::Session session;
     session.loadLimits(options.limitsPath); // a refused file is told in the window
     dvs::applyPanelLook();
-    Widget w(session.panelParts());
+    dvs::PanelParts parts = session.panelParts();
+    parts.portScan = &portScan;
+    Widget w(parts);
     w.show();
     return a.exec();
 }

@@ -15,6 +15,7 @@ class AlarmEngine;
 class AlarmJournal;
 class AlarmSpans;
 class ModuleClient;
+class PortScan;
 class PresetRunner;
 class CaptureWriter;
 class CsvRecorder;
@@ -39,6 +40,7 @@ struct PanelParts {
     QString limitsPath;                // where the limits editor saves
     QString limitsProblem;             // why the limits file was refused at start, to be told
     PresetRunner *presets = nullptr;   // applies the presets; none: no preset row
+    PortScan *portScan = nullptr;      // the serial ports, listed early; none: the port list scans
 };
 
 } // namespace dvs

@@ -12,12 +12,12 @@
 
 namespace dvs {
 
-PortController::PortController(Ui::Widget *ui, ModuleClient *client, QWidget *window)
+PortController::PortController(Ui::Widget *ui, ModuleClient *client, PortScan *scan, QWidget *window)
     : QObject(window)
     , m_ui(ui)
     , m_client(client)
     , m_window(window)
-    , m_ports(new PortList(ui->comboBox, this))
+    , m_ports(new PortList(ui->comboBox, scan, this))
     // A set or pump button pressed with no port open would show a state that
     // no command made: they wait for an open port, as the queries do.
     , m_needPort {ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,

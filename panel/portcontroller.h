@@ -17,6 +17,7 @@ class Widget;
 namespace dvs {
 
 class ModuleClient;
+class PortScan;
 class PortList;
 
 class PortController : public QObject
@@ -24,7 +25,7 @@ class PortController : public QObject
     Q_OBJECT
 
 public:
-    PortController(Ui::Widget *ui, ModuleClient *client, QWidget *window);
+    PortController(Ui::Widget *ui, ModuleClient *client, PortScan *scan, QWidget *window);
 
     // A press of "打开串口" (open) or "关闭串口" (not open).
     void setOpen(bool open);

@@ -16,6 +16,7 @@
 #include "device/transportfactory.h"
 #include "panel/panelsettings.h"
 #include "panel/portcombobox.h"
+#include "panel/portscan.h"
 
 namespace dvs {
 
@@ -51,10 +52,10 @@ bool listed(const QList<Entry> &entries, const QString &name)
 
 // A device path or a capture while it exists, a network port always: whether
 // a server answers shows only when the port is opened.
-QList<Entry> presentPorts(const QStringList &captures)
+QList<Entry> presentPorts(const QList<QSerialPortInfo> &systemPorts, const QStringList &captures)
 {
     QList<Entry> entries;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+    for (const QSerialPortInfo &info : systemPorts)
         entries.append({info.portName(), toolTipFor(info)});
     for (const QString &name : dvs::extraPortPaths()) {
         switch (dvs::portKind(name)) {
@@ -93,14 +94,17 @@ QList<Entry> shownEntries(const QComboBox *box)
 
 } // namespace
 
-PortList::PortList(PortComboBox *box, QObject *parent)
+PortList::PortList(PortComboBox *box, PortScan *scan, QObject *parent)
     : QObject(parent)
     , m_box(box)
+    , m_scan(scan ? scan : new PortScan(this))
 {
     m_timer.setInterval(kRefreshIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_box->view()->isVisible()) // never under the operator's open list
-            refresh();
+    connect(&m_timer, &QTimer::timeout, m_scan, &PortScan::start);
+    connect(m_scan, &PortScan::finished, this, [this] {
+        // Never under the operator's open list, nor while the port is open.
+        if (m_timer.isActive() && !m_box->view()->isVisible())
+            show(m_scan->ports());
     });
     connect(m_box, &PortComboBox::popupAboutToShow, this, &PortList::refresh);
 
@@ -117,7 +121,7 @@ PortList::PortList(PortComboBox *box, QObject *parent)
     m_box->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_box, &QComboBox::currentTextChanged, this, &PortList::updateRemoveAction);
 
-    refresh();
+    show(m_scan->ports());
     updateRemoveAction();
     m_timer.start();
 }
@@ -189,9 +193,11 @@ void PortList::setPortOpen(bool open)
         m_timer.start();
 }
 
-void PortList::refresh()
+void PortList::refresh() { show(PortScan::scanNow()); }
+
+void PortList::show(const QList<QSerialPortInfo> &systemPorts)
 {
-    const QList<Entry> entries = presentPorts(m_captures);
+    const QList<Entry> entries = presentPorts(systemPorts, m_captures);
     if (entries == shownEntries(m_box))
         return;
     const QString chosen = m_box->currentText();

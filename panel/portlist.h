@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSerialPortInfo>
 #include <QStringList>
 #include <QTimer>
 
@@ -12,12 +14,15 @@ class QWidget;
 namespace dvs {
 
 class PortComboBox;
+class PortScan;
 
 // Keeps the port list up to date while the port is closed: the machine's
 // serial ports in the system's order, then the ports named in
 // DVS_EXTRA_PORTS (device paths and captures that exist, network ports),
 // then the network ports the operator added, refilled when the list drops
-// down and every 2 s, so that an adapter plugged in after start shows up.
+// down (at once) and every 2 s (from a scan on a thread of its own, which
+// the window does not wait for), so that an adapter plugged in after start
+// shows up.
 // The operator's choice stays chosen while that port exists. While the port
 // is open nothing runs. The list's context menu adds a network port
 // ("tcp://HOST:PORT", in a small dialog) and removes one; the settings keep
@@ -28,7 +33,9 @@ class PortList : public QObject
     Q_OBJECT
 
 public:
-    explicit PortList(PortComboBox *box, QObject *parent = nullptr);
+    // The list is first filled from the scan's ports; without a scan the
+    // list makes its own.
+    explicit PortList(PortComboBox *box, PortScan *scan = nullptr, QObject *parent = nullptr);
 
     void setPortOpen(bool open);
     void refresh();
@@ -50,8 +57,10 @@ signals:
 
 private:
     void updateRemoveAction();
+    void show(const QList<QSerialPortInfo> &systemPorts);
 
     PortComboBox *m_box;
+    PortScan *m_scan;
     QAction *m_removeAction;
     QTimer m_timer;
     QStringList m_captures; // opened through openCapture(), as port names

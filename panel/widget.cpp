@@ -64,7 +64,7 @@ Widget::Widget(const dvs::PanelParts &parts, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setUpSupportLink();
 
-    m_port = new dvs::PortController(ui, parts.client, this);
+    m_port = new dvs::PortController(ui, parts.client, parts.portScan, this);
     m_refresh = new dvs::RefreshController(ui->pushButton_2, m_port, parts.client, this);
     m_setPoints = new dvs::SetPointController(ui, parts.client, this);
     m_recording = new dvs::RecordingControl(ui->recordButton, parts.recorder, parts.readings, parts.choosePath, this);

@@ -17,6 +17,7 @@
 #include "panel/panelsettings.h"
 #include "panel/portcombobox.h"
 #include "panel/portlist.h"
+#include "panel/portscan.h"
 
 namespace {
 
@@ -113,6 +114,45 @@ private slots:
         QVERIFY(names.contains(QStringLiteral("replay:") + capture));
         QVERIFY(!names.contains(QStringLiteral("/nonexistent/tty")));
         QVERIFY(!names.contains(QStringLiteral("replay:/nonexistent.cap")));
+    }
+
+    // The list follows the machine from scans on another thread: a port that
+    // appears is listed after a scan that ends while the port is closed, and
+    // a scan that ends while it is open leaves the list alone.
+    void scansOnAnotherThreadRefreshTheClosedList()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyPLUGGED"));
+        qputenv("DVS_EXTRA_PORTS", device.toUtf8());
+        dvs::PortScan scan;
+        dvs::PortComboBox box;
+        dvs::PortList list(&box, &scan);
+        QVERIFY(!entries(box).contains(device));
+        QFile(device).open(QIODevice::WriteOnly);
+
+        QSignalSpy ended(&scan, &dvs::PortScan::finished);
+        list.setPortOpen(true);
+        scan.start();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(!entries(box).contains(device));
+
+        list.setPortOpen(false);
+        scan.start();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(entries(box).contains(device));
+    }
+
+    // The list's own 2-second refresh, with no scan handed in.
+    void aPluggedPortShowsUpWithinSeconds()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyLATE"));
+        qputenv("DVS_EXTRA_PORTS", device.toUtf8());
+        dvs::PortComboBox box;
+        dvs::PortList list(&box);
+        QVERIFY(!entries(box).contains(device));
+        QFile(device).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(entries(box).contains(device), 15000);
     }
 
     void addedInTheDialogRememberedAndRemoved()
