@@ -28,7 +28,10 @@ void setLook(QWidget *widget, const char *property, const QVariant &look)
     if (widget->property(property) == look)
         return;
     widget->setProperty(property, look);
-    // A dynamic property is read by the style sheet only when the widget is polished again.
+    // A dynamic property is read by the style sheet only when the widget is
+    // polished again; one not yet shown reads it at its first polish.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
