@@ -1,5 +1,6 @@
 #include "device/readpacer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIODevice>
 #include <QSocketNotifier>
@@ -34,28 +35,29 @@ void ReadPacer::watch(QIODevice *device)
     if (!m_notifier)
         return;
     m_notifier->installEventFilter(this);
-    connect(device, &QIODevice::readyRead, this, [this] {
-        m_bytesCame = true;
-        m_sinceBytes.start();
-    });
+    connect(device, &QIODevice::readyRead, this, [this] { m_bytesCame = true; });
 }
 
+// The notification is handed on to the device here, so that the pause can
+// begin as soon as the device has read: the notifier is then off until the
+// interval has passed, and the bytes that come meanwhile wake nothing. (A
+// pause begun only at the next notification would cost a pass of the event
+// loop for every read.)
 bool ReadPacer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_notifier || event->type() != QEvent::SockAct)
+    if (m_forwarding || watched != m_notifier || event->type() != QEvent::SockAct)
         return false;
-    if (m_bytesCame) {
-        const qint64 rest = m_intervalMs - m_sinceBytes.elapsed();
-        if (rest > 0) {
-            // Disabled, the notifier stops waking the loop while it waits.
-            m_notifier->setEnabled(false);
-            m_resume.start(int(rest));
-            ++m_heldBack;
-            return true;
-        }
+    m_bytesCame = false; // set by the bytes this notification brings
+    m_forwarding = true;
+    QCoreApplication::sendEvent(watched, event);
+    m_forwarding = false;
+    // Closed meanwhile, the device may have taken its notifier with it.
+    if (m_bytesCame && m_notifier && m_device && m_device->isOpen()) {
+        m_notifier->setEnabled(false);
+        m_resume.start(m_intervalMs);
+        ++m_heldBack;
     }
-    m_bytesCame = false; // set again by the bytes this notification brings
-    return false;
+    return true;
 }
 
 void ReadPacer::resume()

@@ -1,8 +1,8 @@
 // Reads a flooding line at most once an interval. At the line's full rate a
 // frame arrives every 4.6 ms and each one would wake the program on its own,
 // which on a small machine costs more than the frame's work. The pacer holds
-// the device's read notification back until the interval has passed since
-// bytes last came: what arrived meanwhile waits in the kernel's queue and is
+// the device's read notification back for the interval after each read that
+// brought bytes: what arrives meanwhile waits in the kernel's queue and is
 // read in one go. Only the line is paced: the operator's input, timers and
 // writes are handled as soon as they come, and a byte after a quiet interval
 // is read at once. A notification that brought no bytes (an error, the far
@@ -10,7 +10,6 @@
 // as without the pacer.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -33,7 +32,7 @@ public:
     // the device reads as before.
     void watch(QIODevice *device);
     bool isWatching() const { return !m_notifier.isNull(); }
-    // Notifications held back so far, for the benchmarks and tests.
+    // Pauses begun so far, for the benchmarks and tests.
     qint64 heldBack() const { return m_heldBack; }
 
 protected:
@@ -45,8 +44,8 @@ private:
     int m_intervalMs;
     QPointer<QSocketNotifier> m_notifier;
     QPointer<QIODevice> m_device;
-    QElapsedTimer m_sinceBytes;
     bool m_bytesCame = false;
+    bool m_forwarding = false;
     QTimer m_resume;
     qint64 m_heldBack = 0;
 };
