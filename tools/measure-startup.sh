@@ -5,6 +5,7 @@
 # as a yardstick that the machine's load moves alike.
 #   tools/measure-startup.sh [runs]     default 9; prints each run and the medians
 # DVS_STARTUP_PANEL runs another build of the panel (a before-and-after comparison).
+# Both programs run on core 1 alone unless DVS_STARTUP_PINNED=0.
 source "$(dirname "$0")/lib.sh"
 dvs_under_xvfb || dvs_rerun_under_xvfb 1280x1024 "$@"
 runs=${1:-9}
@@ -12,6 +13,11 @@ build=$DVS_BUILD_DIR
 dvs_build dvs-panel startup-probe
 unset QT_QPA_PLATFORM DVS_EXTRA_PORTS
 pin=("${dvs_pin[@]}")
+# DVS_STARTUP_PINNED=0 lets both programs use every core, as on the operator's
+# machine, where the panel lists the serial ports on a second thread while it
+# builds its window; pinned to one core (the default) that thread only takes
+# turns with it.
+[ "${DVS_STARTUP_PINNED:-1}" = 0 ] && pin=()
 panel=${DVS_STARTUP_PANEL:-$build/app/dvs-panel}
 probe=$build/tools/startup-probe/startup-probe
 

@@ -26,7 +26,8 @@ build=$DVS_BUILD_DIR
 # "--limit-all" puts all four limits on every reading, "--limit-median" a hi
 # limit at each reading's median (every alarm chatters; the journal's size is
 # printed), "--chatter-limit=N" the alarms' chatter limit (0: none chatters),
-# "--fill" fills the chart's span with line-rate frames first.
+# "--fill" fills the chart's span with line-rate frames first, "--frame-lines"
+# turns the per-frame debug lines on (as --verbose does) and counts by them.
 read -r -a driver_options <<<"${DVS_SOAK_OPTIONS:-}"
 drain_ms=500
 cpu_target=5

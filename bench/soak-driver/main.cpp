@@ -5,8 +5,10 @@
 //   shown N status frames; cpu P % of one core over S s; rss A kB at start, B kB at end
 //   painted the log P times; the window ends on the last frame: yes|no
 //   chart: N pictures in S s, R a second, W of 4N plots drawn whole   (with --chart)
-// Frames are counted where the readings stream's consumer in the window
-// writes its debug line, once per decoded frame. At the end the log must show
+// Frames are counted as the readings stream hands them to the window, which
+// runs as the operator runs it: its per-frame debug lines off. With
+// --frame-lines those lines are on (as with the panel's --verbose) and the
+// frames are counted by them, once per decoded frame. At the end the log must show
 // the bytes of the last frame the link handed out, and a label must show
 // each reading of the last status frame, as the reading table formats it.
 #include <QApplication>
@@ -156,6 +158,7 @@ int main(int argc, char *argv[])
             chatterLimit = args.takeAt(i).mid(16).toInt();
     }
     const bool fill = args.removeAll(QStringLiteral("--fill")) > 0;
+    const bool frameLines = args.removeAll(QStringLiteral("--frame-lines")) > 0;
     QString recordPath;
     for (int i = args.size() - 1; i > 0; --i) {
         if (args.at(i).startsWith(QLatin1String("--record=")))
@@ -165,11 +168,15 @@ int main(int argc, char *argv[])
     const int drainMs = args.value(2, QStringLiteral("500")).toInt();
     if (limitSeconds <= 0 || drainMs < 0)
         return fail("usage: soak-driver [limit-seconds] [drain-ms] [--chart[=SPAN]] [--fill] [--record=FILE] "
-                    "[--limit-all] [--limit-median] [--chatter-limit=N]");
-    dvs::showFrameLines(); // the frames are counted by their lines
-    passOn = qInstallMessageHandler(countStatusFrames);
+                    "[--limit-all] [--limit-median] [--chatter-limit=N] [--frame-lines]");
+    if (frameLines) {
+        dvs::showFrameLines(); // the frames are counted by their lines
+        passOn = qInstallMessageHandler(countStatusFrames);
+    }
 
     dvs::Session session;
+    if (!frameLines)
+        QObject::connect(session.readings(), &dvs::ReadingStream::statusReceived, [] { ++statusFramesShown; });
     if (limitAll) {
         dvs::AlarmLimits limits {};
         for (dvs::ReadingLimits &l : limits)
