@@ -20,7 +20,7 @@ QList<QSerialPortInfo> PortScan::scanNow() { return QSerialPortInfo::availablePo
 
 QList<QSerialPortInfo> PortScan::ports()
 {
-    if (!m_haveLatest && m_running.valid())
+    if (m_running.valid())
         collect();
     return m_latest;
 }
@@ -49,7 +49,6 @@ void PortScan::start()
 void PortScan::collect()
 {
     m_latest = m_running.get(); // leaves m_running empty
-    m_haveLatest = true;
 }
 
 } // namespace dvs

@@ -23,13 +23,11 @@ public:
     // Waits for a scan still running.
     ~PortScan() override;
 
-    // The newest scan's ports, waiting for a running scan when none has
-    // ended yet.
+    // The newest scan's ports, waiting for a scan that is running.
     QList<QSerialPortInfo> ports();
     // Starts another scan unless one runs; finished() follows on this
     // object's thread.
     void start();
-    bool isRunning() const { return m_running.valid(); }
 
     // A scan on the calling thread, for a list that must be current now.
     static QList<QSerialPortInfo> scanNow();
@@ -42,7 +40,6 @@ private:
 
     std::future<QList<QSerialPortInfo>> m_running;
     QList<QSerialPortInfo> m_latest;
-    bool m_haveLatest = false;
 };
 
 } // namespace dvs
